@@ -1,0 +1,16 @@
+// The console as the game uses it: the interrupt, unbuffered writes and one-byte reads.
+#pragma once
+
+#include <string_view>
+
+// Makes the interrupt (Ctrl+C) end the process at once with exit status 2, whatever it is
+// doing, and keeps a closed output from killing the process. Call before starting any thread.
+void setUpConsole();
+
+// Writes text to standard output in one write, finishing it if the system takes it in pieces.
+// A failed write is ignored: the game goes on.
+void writeOut(std::string_view text);
+
+// Reads one byte from standard input, waiting while there is none yet; -1 when the input has
+// ended or can no longer be read.
+int readStdinByte();

@@ -1,0 +1,71 @@
+// The quiz's entry: starts the operand source, then plays one game from the banner to the exit
+// prompt.
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "banner.h"
+#include "channel.h"
+#include "console.h"
+#include "goal.h"
+#include "line_reader.h"
+#include "operands.h"
+#include "score.h"
+#include "summary.h"
+
+namespace {
+
+ReadEnd readStdinLine(CharInput& input, Token& st) { return readLine(input, readStdinByte, st); }
+
+std::string questionText(std::int64_t number, std::int64_t x, std::int64_t y) {
+  std::string text = "\n";
+  text += std::to_string(number) + ". " + std::to_string(x) + " x " + std::to_string(y) + " = ";
+  return text;
+}
+
+// The input has ended before the game was won. The line end puts the shell's prompt on a fresh
+// line.
+int endOfInput() {
+  writeOut("\n");
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+  setUpConsole();
+  // Never destroyed: the producer waits in it with the next operand until the process ends.
+  Channel& randInt = *new Channel;
+  std::thread(getRandInt, std::ref(randInt)).detach();
+
+  printHeader();
+  writeOut("Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n");
+  CharInput input;
+  Token st;
+  if (readStdinLine(input, st) != ReadEnd::stopped) return endOfInput();
+
+  quizStats stats;
+  for (;;) {
+    const std::int64_t x = receive(randInt);
+    const std::int64_t y = receive(randInt);
+    writeOut(questionText(stats.current, x, y));
+    // The clock starts once the question is on the console, so only the player's time counts.
+    const auto start = std::chrono::steady_clock::now();
+    const ReadEnd end = readStdinLine(input, st);
+    if (end == ReadEnd::ended) return endOfInput();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    writeOut(scoreAnswer(stats, st, x, y, elapsed.count()));
+    if (stats.score >= goalScore) break;
+    // A last line without a line end is still graded; then nobody is left to answer.
+    if (end == ReadEnd::endedAfterToken) return endOfInput();
+    ++stats.current;
+  }
+
+  writeOut(summaryText(stats));
+  writeOut("\n\nНажмите Enter для для выхода\n");
+  st = Token{};
+  readStdinLine(input, st);
+  return 0;
+}

@@ -1,0 +1,25 @@
+// Grading answers and keeping the score.
+#include "score.h"
+
+Grade gradeCorrect(std::int64_t elapsedMs) {
+  if (elapsedMs < 2000) return {"Восхитительно", 5};
+  if (elapsedMs < 3000) return {"Отлично", 3};
+  if (elapsedMs < 5000) return {"Хорошо", 2};
+  return {"Верно", 1};
+}
+
+std::string scoreAnswer(quizStats& stats, Token& st, std::int64_t x, std::int64_t y,
+                        std::int64_t elapsedMs) {
+  stats.totalTime += elapsedMs;
+  const std::int64_t product = x * y;
+  if (tokenValue(st).value_or(0) == product) {
+    const Grade grade = gradeCorrect(elapsedMs);
+    st = tokenOf(grade.word);
+    stats.score += grade.points;
+    return std::string(grade.word);
+  }
+  stats.score -= 10;
+  ++stats.errors;
+  return "!!! - неправильно (" + std::to_string(x) + " x " + std::to_string(y) + " = " +
+         std::to_string(product) + ")";
+}

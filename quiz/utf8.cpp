@@ -1,0 +1,61 @@
+// Decoding UTF-8 and telling blanks from the characters of a token.
+#include "utf8.h"
+
+Decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded) {
+  constexpr Decoded illFormed{1, notACodePoint};
+  const unsigned char lead = bytes[0];
+  if (lead < 0x80) return {1, lead};
+
+  // The second byte's range narrows after some leads, to refuse overlong forms, surrogates
+  // and code points past U+10FFFF; every later byte is a plain continuation byte.
+  int length = 0;
+  char32_t codePoint = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return illFormed;
+  }
+
+  for (int i = 1; i < length; ++i) {
+    if (i >= count) return inputEnded ? illFormed : Decoded{};
+    if (bytes[i] < low || bytes[i] > high) return illFormed;
+    codePoint = (codePoint << 6) | (bytes[i] & 0x3Fu);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {length, codePoint};
+}
+
+bool isBlank(char32_t codePoint) {
+  switch (codePoint) {
+    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D:
+    case 0x0020: case 0x0085: case 0x00A0: case 0x1680:
+    case 0x2000: case 0x2001: case 0x2002: case 0x2003: case 0x2004: case 0x2005:
+    case 0x2006: case 0x2007: case 0x2008: case 0x2009: case 0x200A:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::size_t codePointCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0u) != 0x80u) ++count;
+  }
+  return count;
+}
