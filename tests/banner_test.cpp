@@ -1,1 +1,49 @@
+// The title frame: exact text, and widths that follow the task line.
+#include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "banner.h"
+#include "utf8.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(Banner, FramesTheTitleAndTheGoal) {
+  EXPECT_EQ(headerText(50),
+            "╔══════════════════════════════════════════════════════════╗\n"
+            "║ Проверка знания таблицы умножения                        ║\n"
+            "║                                                          ║\n"
+            "║ Версия 1.0                                               ║\n"
+            "╟──────────────────────────────────────────────────────────╢\n"
+            "║ Задача - решать предложенные примеры и набрать 50 баллов ║\n"
+            "╚══════════════════════════════════════════════════════════╝\n"
+            "\n");
+}
+
+TEST(Banner, WidensWithTheGoal) {
+  const struct {
+    std::int64_t goal;
+    std::size_t width;
+  } cases[] = {{50, 60}, {5, 59}, {5000, 62}, {-50, 61}};
+  for (const auto& row : cases) {
+    SCOPED_TRACE("goal " + std::to_string(row.goal));
+    const std::vector<std::string> lines = linesOf(headerText(row.goal));
+    ASSERT_EQ(lines.size(), 8U);
+    for (std::size_t i = 0; i < 7; ++i) {
+      SCOPED_TRACE("line " + std::to_string(i + 1));
+      EXPECT_EQ(codePointCount(lines[i]), row.width);
+    }
+    EXPECT_EQ(lines[7], "");
+  }
+}
+
+}  // namespace

@@ -1,1 +1,47 @@
+// The operands: 0, 1 and 10 once each at most, everything from 0 to 10 drawn evenly.
+#include <gtest/gtest.h>
 
+#include <array>
+#include <thread>
+#include <vector>
+
+#include "operands.h"
+
+namespace {
+
+TEST(Operands, AcceptsTheRareValuesOnlyOnce) {
+  const std::vector<std::int64_t> draws = {0, 0, 5, 1, 10, 1, 10, 5, 0, 2, 9, 9};
+  const std::vector<bool> accepted = {true, false, true, true, true, false,
+                                      false, true, false, true, true, true};
+  OperandFlags flags;
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    SCOPED_TRACE("draw " + std::to_string(i + 1) + ": " + std::to_string(draws[i]));
+    EXPECT_EQ(acceptOperand(flags, draws[i]), accepted[i]);
+  }
+}
+
+// The producer runs on its own thread as in the game; it is left blocked in its hand-off when
+// the test ends, as it is when the game ends.
+TEST(Operands, StreamHoldsRareValuesOnceAndTheRestEvenly) {
+  auto& randInt = *new Channel;
+  std::thread(getRandInt, std::ref(randInt)).detach();
+
+  constexpr int draws = 40000;
+  std::array<int, 11> seen{};
+  for (int i = 0; i < draws; ++i) {
+    const std::int64_t value = receive(randInt);
+    ASSERT_GE(value, 0);
+    ASSERT_LE(value, 10);
+    ++seen[static_cast<std::size_t>(value)];
+  }
+  EXPECT_LE(seen[0], 1);
+  EXPECT_LE(seen[1], 1);
+  EXPECT_LE(seen[10], 1);
+  // Each of 2 to 9 is expected 5000 times; 400 either way is over five standard deviations.
+  for (std::size_t value = 2; value <= 9; ++value) {
+    SCOPED_TRACE("value " + std::to_string(value));
+    EXPECT_NEAR(seen[value], draws / 8, 400);
+  }
+}
+
+}  // namespace
