@@ -1,9 +1,9 @@
 // The console on POSIX systems.
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "console.h"
 

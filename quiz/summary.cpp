@@ -20,6 +20,8 @@ std::string summaryText(const quizStats& stats) {
                      std::to_string(stats.current);
   if (stats.errors > 0) text += "\nНеправильных ответов: " + std::to_string(stats.errors);
   const double total = static_cast<double>(stats.totalTime) / 1000.0;
-  const double average = static_cast<double>(stats.totalTime / stats.current) / 1000.0;
+  // The average is truncated to whole milliseconds before it becomes seconds.
+  const std::int64_t averageMs = stats.totalTime / stats.current;
+  const double average = static_cast<double>(averageMs) / 1000.0;
   return text + timesLine(total, average);
 }

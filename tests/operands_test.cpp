@@ -40,7 +40,7 @@ TEST(Operands, StreamHoldsRareValuesOnceAndTheRestEvenly) {
   // Each of 2 to 9 is expected 5000 times; 400 either way is over five standard deviations.
   for (std::size_t value = 2; value <= 9; ++value) {
     SCOPED_TRACE("value " + std::to_string(value));
-    EXPECT_NEAR(seen[value], draws / 8, 400);
+    EXPECT_NEAR(seen[value], draws / 8.0, 400);
   }
 }
 
