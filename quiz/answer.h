@@ -10,16 +10,16 @@
 // stands, and a token of any length takes the same few bytes.
 struct Token {
   enum class Phase {
-    empty,      // no character yet
-    sign,       // a sign, no digit yet
-    digits,     // in the run of digits
-    afterDigits,// the run ended; the rest is ignored
-    noNumber,   // cannot be a number any more
+    empty,        // no character yet
+    sign,         // a sign, no digit yet
+    digits,       // in the run of digits
+    afterDigits,  // the run ended; the rest is ignored
+    noNumber,     // cannot be a number any more
   };
   Phase phase = Phase::empty;
-  bool negative = false;         // the sign was a minus
-  std::uint64_t magnitude = 0;   // the digits' value, while it stays within 2^63
-  bool tooLarge = false;         // the digits' value passed 2^63
+  bool negative = false;        // the sign was a minus
+  std::uint64_t magnitude = 0;  // the digits' value, while it stays within 2^63
+  bool tooLarge = false;        // the digits' value passed 2^63
 };
 
 // Adds one character to the end of token.

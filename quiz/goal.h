@@ -1,4 +1,5 @@
-// The points a player needs to win: the banner announces them and the game tests the score against them.
+// The points a player needs to win: the banner announces them and the game tests the score against
+// them.
 #pragma once
 
 #include <cstdint>

@@ -21,8 +21,8 @@ bool acceptOperand(OperandFlags& flags, std::int64_t value) {
 
 void getRandInt(Channel& randInt) {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  std::mt19937_64 generator(
-      static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  std::mt19937_64 generator(static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
   std::uniform_int_distribution<std::int64_t> draw(0, 10);
   OperandFlags flags;
   for (;;) {

@@ -16,8 +16,8 @@ std::string timesLine(double total, double average) {
 }  // namespace
 
 std::string summaryText(const quizStats& stats) {
-  std::string text = "\n\nУра!!! Вы выиграли!\nВсего было задано вопросов: " +
-                     std::to_string(stats.current);
+  std::string text =
+      "\n\nУра!!! Вы выиграли!\nВсего было задано вопросов: " + std::to_string(stats.current);
   if (stats.errors > 0) text += "\nНеправильных ответов: " + std::to_string(stats.errors);
   const double total = static_cast<double>(stats.totalTime) / 1000.0;
   // The average is truncated to whole milliseconds before it becomes seconds.

@@ -10,8 +10,8 @@ inline constexpr char32_t notACodePoint = 0xFFFFFFFF;
 
 // What the bytes at the front of the input make.
 struct Decoded {
-  int length = 0;         // bytes the character takes; 0 while more bytes are needed to tell
-  char32_t codePoint = 0; // the character, or notACodePoint for a lone ill-formed byte
+  int length = 0;          // bytes the character takes; 0 while more bytes are needed to tell
+  char32_t codePoint = 0;  // the character, or notACodePoint for a lone ill-formed byte
 };
 
 // Decodes the character that starts bytes[0], given count > 0 bytes read so far. When the

@@ -1,10 +1,10 @@
 // Parsing answers as "%d" numbers, kept as a running parse rather than as text.
+#include "answer.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-
-#include "answer.h"
 
 namespace {
 
@@ -14,6 +14,7 @@ struct ParseCase {
 };
 
 TEST(Answer, ParsesLikeDecimalScanf) {
+  // clang-format off
   const ParseCase cases[] = {
       {"21", 21},
       {"+21", 21},
@@ -44,6 +45,7 @@ TEST(Answer, ParsesLikeDecimalScanf) {
       {std::string("7\0" "7", 3), 7},
       {"Восхитительно", std::nullopt},
   };
+  // clang-format on
   for (const ParseCase& row : cases) {
     SCOPED_TRACE("text \"" + row.text + "\"");
     EXPECT_EQ(tokenValue(tokenOf(row.text)), row.value);
@@ -52,8 +54,7 @@ TEST(Answer, ParsesLikeDecimalScanf) {
 
 TEST(Answer, StaysExactWhateverItsLength) {
   EXPECT_EQ(tokenValue(tokenOf(std::string(100000, '0') + "7")), 7);
-  EXPECT_EQ(tokenValue(tokenOf("-" + std::string(100000, '0') + "9223372036854775808")),
-            INT64_MIN);
+  EXPECT_EQ(tokenValue(tokenOf("-" + std::string(100000, '0') + "9223372036854775808")), INT64_MIN);
   EXPECT_EQ(tokenValue(tokenOf("12" + std::string(100000, 'x'))), 12);
   EXPECT_EQ(tokenValue(tokenOf(std::string(100000, '9'))), std::nullopt);
 }

@@ -1,11 +1,12 @@
 // The title frame: exact text, and widths that follow the task line.
+#include "banner.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "banner.h"
 #include "utf8.h"
 
 namespace {

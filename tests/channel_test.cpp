@@ -1,11 +1,11 @@
 // The unbuffered hand-off between two threads.
+#include "channel.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#include "channel.h"
 
 namespace {
 

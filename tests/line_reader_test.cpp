@@ -1,11 +1,11 @@
 // Where a read of a line stops, what it takes into st and what it leaves for the next read.
+#include "line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "line_reader.h"
 
 namespace {
 
@@ -50,6 +50,7 @@ void expectReads(const ReadCase& row) {
 
 TEST(LineReader, TakesTheFirstTokenOfALineAndNoMore) {
   using enum ReadEnd;
+  // clang-format off
   const ReadCase cases[] = {
       {"one token", "21\nx", {{stopped, 21, 3}}},
       {"blanks around the token", " \t21  \nx", {{stopped, 21, 7}}},
@@ -70,11 +71,13 @@ TEST(LineReader, TakesTheFirstTokenOfALineAndNoMore) {
       {"nothing left", "", {{ended, earlier, 0}, {ended, earlier, 0}}},
       {"blanks then end", "  ", {{ended, earlier, 2}}},
   };
+  // clang-format on
   for (const ReadCase& row : cases) expectReads(row);
 }
 
 TEST(LineReader, TreatsIllFormedBytesAsCharactersAndKeepsLineEnds) {
   using enum ReadEnd;
+  // clang-format off
   const ReadCase cases[] = {
       {"ill-formed byte ends the number", "7\xFF" "8\n", {{stopped, 7, 4}}},
       {"ill-formed byte before the digits", "\xFF" "7\n", {{stopped, std::nullopt, 3}}},
@@ -87,8 +90,11 @@ TEST(LineReader, TreatsIllFormedBytesAsCharactersAndKeepsLineEnds) {
       {"cut sequence after the token leaves the bytes after its lead",
        "21 \xF0\x9F\x98" "5\n",
        {{stopped, 21, 4}, {stopped, std::nullopt, 8}}},
-      {"cut sequence at the end of input", "21 \xE2\x80", {{stopped, 21, 4}, {endedAfterToken, std::nullopt, 5}}},
+      {"cut sequence at the end of input",
+       "21 \xE2\x80",
+       {{stopped, 21, 4}, {endedAfterToken, std::nullopt, 5}}},
   };
+  // clang-format on
   for (const ReadCase& row : cases) expectReads(row);
 }
 

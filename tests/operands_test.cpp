@@ -1,18 +1,18 @@
 // The operands: 0, 1 and 10 once each at most, everything from 0 to 10 drawn evenly.
+#include "operands.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <thread>
 #include <vector>
 
-#include "operands.h"
-
 namespace {
 
 TEST(Operands, AcceptsTheRareValuesOnlyOnce) {
   const std::vector<std::int64_t> draws = {0, 0, 5, 1, 10, 1, 10, 5, 0, 2, 9, 9};
-  const std::vector<bool> accepted = {true, false, true, true, true, false,
-                                      false, true, false, true, true, true};
+  const std::vector<bool> accepted = {true,  false, true,  true, true, false,
+                                      false, true,  false, true, true, true};
   OperandFlags flags;
   for (std::size_t i = 0; i < draws.size(); ++i) {
     SCOPED_TRACE("draw " + std::to_string(i + 1) + ": " + std::to_string(draws[i]));

@@ -1,9 +1,9 @@
 // Grading answers by correctness and speed, and what each answer does to the counters and st.
+#include "score.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "score.h"
 
 namespace {
 
@@ -14,11 +14,13 @@ struct GradeCase {
 };
 
 TEST(Score, GradesCorrectAnswersBySpeed) {
+  // clang-format off
   const GradeCase cases[] = {
       {0, "Восхитительно", 5},  {1999, "Восхитительно", 5}, {2000, "Отлично", 3},
       {2999, "Отлично", 3},     {3000, "Хорошо", 2},        {4999, "Хорошо", 2},
       {5000, "Верно", 1},       {86400000, "Верно", 1},
   };
+  // clang-format on
   for (const GradeCase& row : cases) {
     SCOPED_TRACE(std::to_string(row.elapsedMs) + " ms");
     const Grade grade = gradeCorrect(row.elapsedMs);
@@ -36,6 +38,7 @@ struct AnswerCase {
 };
 
 TEST(Score, ScoresOneAnswer) {
+  // clang-format off
   const AnswerCase cases[] = {
       {"fast and right", "56", 7, 8, 1500, "Восхитительно", {1, 8, 1, 2500}},
       {"slow and right", "56", 7, 8, 7000, "Верно", {1, 4, 1, 8000}},
@@ -50,6 +53,7 @@ TEST(Score, ScoresOneAnswer) {
        {1, -7, 2, 1010}},
       {"text after the number is ignored", "27abc", 3, 9, 10, "Восхитительно", {1, 8, 1, 1010}},
   };
+  // clang-format on
   for (const AnswerCase& row : cases) {
     SCOPED_TRACE(row.name);
     quizStats stats{1, 3, 1, 1000};

@@ -1,9 +1,9 @@
 // The summary's exact text.
+#include "summary.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "summary.h"
 
 namespace {
 

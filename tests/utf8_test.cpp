@@ -1,9 +1,9 @@
 // Decoding input one character at a time, and which characters are blanks.
+#include "utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "utf8.h"
 
 namespace {
 
@@ -15,6 +15,7 @@ struct DecodeCase {
 };
 
 TEST(Utf8, DecodesOneCharacterOrOneIllFormedByte) {
+  // clang-format off
   const DecodeCase cases[] = {
       {"ASCII", "7", false, {1, U'7'}},
       {"NUL is a character", std::string(1, '\0'), false, {1, 0}},
@@ -33,6 +34,7 @@ TEST(Utf8, DecodesOneCharacterOrOneIllFormedByte) {
       {"past U+10FFFF", "\xF4\x90\x80\x80", false, {1, notACodePoint}},
       {"never a lead", "\xFF", false, {1, notACodePoint}},
   };
+  // clang-format on
   for (const DecodeCase& row : cases) {
     SCOPED_TRACE(row.name);
     const auto* bytes = reinterpret_cast<const unsigned char*>(row.bytes.data());
@@ -43,15 +45,15 @@ TEST(Utf8, DecodesOneCharacterOrOneIllFormedByte) {
 }
 
 TEST(Utf8, BlanksAreTheWhiteSpaceCharacters) {
-  const char32_t blanks[] = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680,
+  const char32_t blanks[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,  0x1680,
                              0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
   for (const char32_t c : blanks) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c));
     EXPECT_TRUE(isBlank(c));
   }
-  const char32_t others[] = {0x00, 0x08, 0x0E, 0x1F, 0x21, 0x84, 0x86, 0x9F, 0x1FFF,
-                             0x200B, 0x2027, 0x202A, 0x205E, 0x2060, 0x3001, 0xFEFF,
-                             notACodePoint};
+  const char32_t others[] = {0x00,   0x08,   0x0E,   0x1F,   0x21,         0x84,
+                             0x86,   0x9F,   0x1FFF, 0x200B, 0x2027,       0x202A,
+                             0x205E, 0x2060, 0x3001, 0xFEFF, notACodePoint};
   for (const char32_t c : others) {
     SCOPED_TRACE(static_cast<std::uint32_t>(c));
     EXPECT_FALSE(isBlank(c));
