@@ -1,1 +1,67 @@
+// The quiz played at a pseudo-terminal: typing with echo, Enter, Ctrl+C and Ctrl+D.
+#include <gtest/gtest.h>
 
+#include <string>
+
+#include "player.h"
+
+namespace {
+
+TEST(PlayTerminal, GameTypedWithEnter) {
+  Player p{Via::terminal};
+  expectStart(p);
+  // Enter sends a carriage return, which the terminal hands over as a line feed and echoes.
+  answer(p, "");
+  answerRight(p, 10);
+  expectSummary(p, 10, 0);
+  answer(p, "");
+  EXPECT_EQ(readRest(p), "");
+  expectExit(p, 0);
+}
+
+struct KeyCase {
+  const char* name;
+  const char* typed;  // first, and echoed; '#' is the right answer
+  const char* keys;   // then
+  const char* shown;  // after the echo, by the terminal and the quiz; '=' is the fast verdict
+  Stage stage;
+  int status;
+};
+
+TEST(PlayTerminal, ControlKeys) {
+  // The terminal itself echoes Ctrl+C as "^C"; Ctrl+D it does not echo.
+  const KeyCase cases[] = {
+      {"Ctrl+C at the start prompt", "", "\x03", "^C", Stage::start, 2},
+      {"Ctrl+C at a question", "", "\x03", "^C", Stage::question, 2},
+      {"Ctrl+C in the middle of an answer", "12", "\x03", "^C", Stage::question, 2},
+      {"Ctrl+C at the exit prompt", "", "\x03", "^C", Stage::exitPrompt, 2},
+      {"Ctrl+D at the start prompt", "", "\x04", "\n", Stage::start, 1},
+      {"Ctrl+D at a question", "", "\x04", "\n", Stage::question, 1},
+      // The first Ctrl+D hands over the answer without a line end, the second ends the input.
+      {"Ctrl+D twice after an answer", "#", "\x04\x04", "=\n", Stage::question, 1},
+      {"Ctrl+D at the exit prompt", "", "\x04", "", Stage::exitPrompt, 0},
+  };
+  for (const KeyCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    Player p{Via::terminal};
+    reach(p, row.stage);
+    const std::string product =
+        p.questions.empty() ? "" : std::to_string(p.questions.back().product());
+    std::string typed;
+    for (const char c : std::string_view(row.typed)) {
+      typed += c == '#' ? product : std::string(1, c);
+    }
+    // The interrupt discards output the test has not read yet, so the echo is read first.
+    type(p, typed);
+    expectNext(p, typed);
+    type(p, row.keys);
+    std::string shown;
+    for (const char c : std::string_view(row.shown)) {
+      shown += c == '=' ? std::string(fastWord) : std::string(1, c);
+    }
+    EXPECT_EQ(readRest(p), shown);
+    expectExit(p, row.status);
+  }
+}
+
+}  // namespace

@@ -1,1 +1,471 @@
+// Starting the quiz behind pipes or a pseudo-terminal, and reading and typing with time limits.
+#include "player.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Output as a failure message shows it: in quotes, line ends and other control bytes spelled out.
+std::string printable(std::string_view text) {
+  std::string shown = "\"";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (byte < 0x20 || byte == 0x7F) {
+      constexpr std::string_view hex = "0123456789abcdef";
+      shown += "\\x";
+      shown += hex[byte >> 4];
+      shown += hex[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  shown += '"';
+  return shown;
+}
+
+std::string_view unread(const Player& p) { return std::string_view(p.seen).substr(p.taken); }
+
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// The state a new program expects, whatever the test runner changed: SIGPIPE is ignored here,
+// and an ignored signal would stay ignored across exec. Runs between fork and exec.
+void resetSignals() {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  sigemptyset(&byDefault.sa_mask);
+  sigaction(SIGPIPE, &byDefault, nullptr);
+  sigaction(SIGINT, &byDefault, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
+
+void startThroughPipes(Player& p, const char* const* argv) {
+  std::array<int, 2> in{};
+  std::array<int, 2> out{};
+  std::array<int, 2> err{};
+  if (pipe2(in.data(), O_CLOEXEC) != 0 || pipe2(out.data(), O_CLOEXEC) != 0 ||
+      pipe2(err.data(), O_CLOEXEC) != 0) {
+    std::abort();
+  }
+  p.pid = fork();
+  if (p.pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    resetSignals();
+    execv(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  p.input = in[1];
+  p.output = out[0];
+  p.errors = err[0];
+  p.errorsEnded = false;
+  for (const int fd : {p.input, p.output, p.errors}) setNonBlocking(fd);
+}
+
+// A terminal as a person has it: canonical lines with echo, Ctrl+C as the interrupt, Ctrl+D as
+// end of input, Enter's carriage return read as a line feed. Only the output's line feeds are
+// left as they are, so that the quiz's bytes reach the test unchanged.
+void startAtTerminal(Player& p, const char* const* argv) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::array<char, 128> name{};
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
+      ptsname_r(master, name.data(), name.size()) != 0) {
+    std::abort();
+  }
+  const int slave = open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios modes{};
+  if (slave < 0 || tcgetattr(slave, &modes) != 0) std::abort();
+  modes.c_iflag |= ICRNL;
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  modes.c_lflag |= ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | IEXTEN;
+  modes.c_cc[VINTR] = 0x03;
+  modes.c_cc[VEOF] = 0x04;
+  if (tcsetattr(slave, TCSANOW, &modes) != 0) std::abort();
+  p.pid = fork();
+  if (p.pid == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    resetSignals();
+    execv(argv[0], const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  // With the last slave descriptor gone when the quiz ends, reading the master ends too.
+  close(slave);
+  p.input = master;
+  p.output = master;
+  setNonBlocking(master);
+}
+
+void reap(Player& p, int options) {
+  if (p.reaped || p.pid <= 0) return;
+  int status = 0;
+  if (wait4(p.pid, &status, options, &p.usage) != p.pid) return;
+  p.reaped = true;
+  p.ending.exited = WIFEXITED(status);
+  p.ending.code = p.ending.exited ? WEXITSTATUS(status) : -1;
+  p.ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// Stops a quiz that went off script or kept the test waiting.
+void giveUp(Player& p, const std::string& why) {
+  ADD_FAILURE() << why
+                << "\nThe quiz had printed, after what the test took: " << printable(unread(p))
+                << "\nand on standard error: " << printable(p.errorText);
+  p.stuck = true;
+  if (!p.reaped && p.pid > 0) {
+    kill(p.pid, SIGKILL);
+    reap(p, 0);
+  }
+}
+
+// Reads into text whatever fd has; false once it has ended. A terminal's master reports the
+// end with EIO when the slave side is closed.
+bool drain(int fd, std::string& text) {
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got > 0) {
+      text.append(buffer.data(), static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else if (got < 0 && errno == EAGAIN) {
+      return true;
+    } else {
+      return false;
+    }
+  }
+}
+
+// Waits up to timeout for any output, and takes what there is.
+void pump(Player& p, std::chrono::milliseconds timeout) {
+  std::array<pollfd, 2> fds{};
+  nfds_t count = 0;
+  if (!p.outputEnded) fds[count++] = {p.output, POLLIN, 0};
+  if (!p.errorsEnded) fds[count++] = {p.errors, POLLIN, 0};
+  poll(fds.data(), count, static_cast<int>(timeout.count()));
+  for (nfds_t i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == p.output) {
+      if (!drain(p.output, p.seen)) p.outputEnded = true;
+    } else if (!drain(p.errors, p.errorText)) {
+      p.errorsEnded = true;
+    }
+  }
+}
+
+// Waits until done() holds; a failure if patience runs out or the output ends first.
+template <typename Done>
+bool awaitOutput(Player& p, Done done, const std::string& what) {
+  const auto deadline = Clock::now() + patience;
+  while (!done()) {
+    if (p.stuck) return false;
+    if (p.outputEnded) {
+      giveUp(p, "The quiz's output ended before " + what + ".");
+      return false;
+    }
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      giveUp(p, "No " + what + " within " + std::to_string(patience.count()) + " ms.");
+      return false;
+    }
+    pump(p, left);
+  }
+  return !p.stuck;
+}
+
+// How far text is a question "\nN. X x Y = ": complete, a prefix of one, or not one.
+enum class Shape { complete, partial, wrong };
+
+Shape parseQuestion(std::string_view text, Question& q) {
+  std::size_t at = 0;
+  Shape shape = Shape::complete;
+  const auto literal = [&](std::string_view part) {
+    const std::string_view here = text.substr(at, part.size());
+    at += here.size();
+    if (part.substr(0, here.size()) != here) {
+      shape = Shape::wrong;
+    } else if (here.size() < part.size()) {
+      shape = Shape::partial;
+    }
+    return shape == Shape::complete;
+  };
+  const auto number = [&](std::int64_t& value) {
+    const std::size_t first = at;
+    value = 0;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - first < 18) {
+      value = value * 10 + (text[at++] - '0');
+    }
+    if (at == text.size()) {
+      shape = Shape::partial;
+    } else if (at == first) {
+      shape = Shape::wrong;
+    }
+    return shape == Shape::complete;
+  };
+  if (literal("\n") && number(q.number) && literal(". ") && number(q.x) && literal(" x ") &&
+      number(q.y) && literal(" = ")) {
+    q.text = std::string(text.substr(0, at));
+  }
+  return shape;
+}
+
+}  // namespace
+
+Player::Player(Via how) : via(how) {
+  // A quiz that has ended must fail a test that types to it, not kill the test program.
+  signal(SIGPIPE, SIG_IGN);
+  static const std::string quiz = QUIZ_PATH;
+  static const std::string quizThenCat = "'" + quiz + "'; echo \"exit $?\"; cat";
+  const char* const alone[] = {quiz.c_str(), nullptr};
+  const char* const withCat[] = {"/bin/sh", "-c", quizThenCat.c_str(), nullptr};
+  switch (how) {
+    case Via::pipes:
+      startThroughPipes(*this, alone);
+      break;
+    case Via::pipesThenCat:
+      startThroughPipes(*this, withCat);
+      break;
+    case Via::terminal:
+      startAtTerminal(*this, alone);
+      break;
+  }
+}
+
+Player::~Player() {
+  if (!reaped && pid > 0) {
+    kill(pid, SIGKILL);
+    reap(*this, 0);
+  }
+  // At a terminal, input and output are the one master.
+  for (const int fd : {input, output == input ? -1 : output, errors}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+void type(Player& p, std::string_view text) {
+  auto lastProgress = Clock::now();
+  while (!text.empty() && !p.stuck) {
+    const ssize_t written = write(p.input, text.data(), text.size());
+    if (written > 0) {
+      text.remove_prefix(static_cast<std::size_t>(written));
+      lastProgress = Clock::now();
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EINTR) {
+      giveUp(p, "Typing failed: the quiz no longer reads its input.");
+      return;
+    }
+    if (Clock::now() - lastProgress > patience) {
+      giveUp(p, "The quiz read none of the typed text for " + std::to_string(patience.count()) +
+                    " ms.");
+      return;
+    }
+    // Keep taking the output meanwhile, so that the quiz never waits on the test.
+    std::array<pollfd, 2> fds{{{p.input, POLLOUT, 0}, {p.output, POLLIN, 0}}};
+    poll(fds.data(), p.outputEnded || p.output == p.input ? 1 : 2, 100);
+    if (!p.outputEnded && !drain(p.output, p.seen)) p.outputEnded = true;
+  }
+}
+
+void answer(Player& p, std::string_view line) {
+  if (p.via == Via::terminal) {
+    type(p, std::string(line) + "\r");
+    expectNext(p, std::string(line) + "\n");
+  } else {
+    type(p, std::string(line) + "\n");
+  }
+}
+
+bool expectNext(Player& p, std::string_view text) {
+  const auto enough = [&] {
+    const std::string_view got = unread(p);
+    return got.size() >= text.size() || got != text.substr(0, got.size());
+  };
+  if (!awaitOutput(p, enough, printable(text))) return false;
+  const std::string_view got = unread(p).substr(0, text.size());
+  if (got != text) {
+    giveUp(p, "Expected next: " + printable(text) + "\n     but got: " + printable(got));
+    return false;
+  }
+  p.taken += text.size();
+  return true;
+}
+
+std::string readUntil(Player& p, std::string_view mark) {
+  const auto found = [&] { return unread(p).find(mark) != std::string_view::npos; };
+  if (!awaitOutput(p, found, printable(mark))) return {};
+  const std::size_t end = unread(p).find(mark) + mark.size();
+  std::string text(unread(p).substr(0, end));
+  p.taken += end;
+  return text;
+}
+
+Question readQuestion(Player& p) {
+  Question q;
+  Shape shape = Shape::partial;
+  const auto decided = [&] { return (shape = parseQuestion(unread(p), q)) != Shape::partial; };
+  if (!awaitOutput(p, decided, "question")) return {};
+  if (shape == Shape::wrong) {
+    giveUp(p, R"(Expected a question "\nN. X x Y = ".)");
+    return {};
+  }
+  p.taken += q.text.size();
+  EXPECT_EQ(q.number, static_cast<std::int64_t>(p.questions.size()) + 1) << q.text;
+  EXPECT_LE(q.x, 10) << q.text;
+  EXPECT_LE(q.y, 10) << q.text;
+  p.questions.push_back(q);
+  for (const std::int64_t rare : {0, 1, 10}) {
+    if (q.x != rare && q.y != rare) continue;
+    std::int64_t times = 0;
+    for (const Question& asked : p.questions) times += (asked.x == rare) + (asked.y == rare);
+    EXPECT_EQ(times, 1) << "the operand " << rare << " came again, in " << printable(q.text);
+  }
+  return q;
+}
+
+void endInput(Player& p) {
+  if (p.via == Via::terminal) {
+    type(p, "\x04");
+  } else if (p.input >= 0) {
+    close(p.input);
+    p.input = -1;
+  }
+}
+
+void closeOutput(Player& p) {
+  if (p.via != Via::terminal && p.output >= 0) {
+    close(p.output);
+    p.output = -1;
+    p.outputEnded = true;
+  }
+}
+
+void interrupt(Player& p) {
+  if (p.via == Via::terminal) {
+    type(p, "\x03");
+  } else if (!p.stuck) {
+    kill(p.pid, SIGINT);
+  }
+}
+
+std::string readRest(Player& p) {
+  const auto deadline = Clock::now() + patience;
+  while (!p.outputEnded && !p.stuck) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      giveUp(p,
+             "The quiz's output did not end within " + std::to_string(patience.count()) + " ms.");
+      return {};
+    }
+    pump(p, left);
+  }
+  std::string rest(unread(p));
+  p.taken = p.seen.size();
+  return rest;
+}
+
+Ending waitExit(Player& p) {
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    if (p.stuck) return p.ending;
+    reap(p, WNOHANG);
+    if (p.reaped) break;
+    if (Clock::now() > deadline) {
+      giveUp(p, "The quiz did not end within " + std::to_string(patience.count()) + " ms.");
+      return p.ending;
+    }
+    // Taking its output meanwhile also paces the loop.
+    pump(p, std::chrono::milliseconds(2));
+  }
+  while (!p.errorsEnded && Clock::now() < deadline) pump(p, std::chrono::milliseconds(100));
+  return p.ending;
+}
+
+void expectExit(Player& p, int code) {
+  const Ending ending = waitExit(p);
+  if (p.stuck) return;
+  EXPECT_TRUE(ending.exited) << "ended by signal " << ending.signal;
+  EXPECT_EQ(ending.code, code);
+  EXPECT_EQ(p.errorText, "");
+}
+
+const std::string_view bannerText =
+    "╔══════════════════════════════════════════════════════════╗\n"
+    "║ Проверка знания таблицы умножения                        ║\n"
+    "║                                                          ║\n"
+    "║ Версия 1.0                                               ║\n"
+    "╟──────────────────────────────────────────────────────────╢\n"
+    "║ Задача - решать предложенные примеры и набрать 50 баллов ║\n"
+    "╚══════════════════════════════════════════════════════════╝\n"
+    "\n";
+
+std::string wrongText(const Question& q) {
+  return "!!! - неправильно (" + std::to_string(q.x) + " x " + std::to_string(q.y) + " = " +
+         std::to_string(q.product()) + ")";
+}
+
+std::string verdictFor(const Question& q, std::int64_t value) {
+  return value == q.product() ? std::string(fastWord) : wrongText(q);
+}
+
+void expectStart(Player& p) { expectNext(p, std::string(bannerText) + std::string(startPrompt)); }
+
+void answerRight(Player& p, int count) {
+  for (int i = 0; i < count && !p.stuck; ++i) {
+    const Question q = readQuestion(p);
+    answer(p, std::to_string(q.product()));
+    expectNext(p, fastWord);
+  }
+}
+
+void expectSummary(Player& p, std::int64_t asked, std::int64_t wrong) {
+  std::string head =
+      "\n\nУра!!! Вы выиграли!\nВсего было задано вопросов: " + std::to_string(asked);
+  if (wrong > 0) head += "\nНеправильных ответов: " + std::to_string(wrong);
+  if (!expectNext(p, head)) return;
+  const std::string rest = readUntil(p, exitPrompt);
+  if (p.stuck) return;
+  const std::string times = rest.substr(0, rest.size() - exitPrompt.size());
+  static const std::regex pattern(R"(\nОбщее время: \d+\.\d сек\., среднее \d+\.\d\d сек\.)");
+  EXPECT_TRUE(std::regex_match(times, pattern)) << printable(times);
+}
+
+void reach(Player& p, Stage stage) {
+  expectStart(p);
+  if (stage == Stage::start) return;
+  answer(p, "");
+  if (stage == Stage::question) {
+    readQuestion(p);
+    return;
+  }
+  answerRight(p, 10);
+  expectSummary(p, 10, 0);
+}

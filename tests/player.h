@@ -1,0 +1,110 @@
+// Plays the built quiz as a person would: through pipes or at a pseudo-terminal.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How the quiz meets its player.
+enum class Via {
+  pipes,         // standard input and output are pipes; standard error is a pipe of its own
+  pipesThenCat,  // as pipes, through `sh -c 'quiz; echo "exit $?"; cat'`, which shows what the
+                 // quiz left unread in its input
+  terminal,      // a new pseudo-terminal is the controlling terminal and standard 0, 1 and 2
+};
+
+// How long any wait on the quiz may last before it is killed and the test fails; generous for
+// sanitizer builds. A wait for the quiz to read what was typed restarts whenever it reads more.
+inline constexpr std::chrono::milliseconds patience{10000};
+
+struct Question {
+  std::int64_t number = 0;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::string text;  // exactly as printed
+  [[nodiscard]] std::int64_t product() const { return x * y; }
+};
+
+struct Ending {
+  bool exited = false;  // by returning from main or by exit(), not by a signal
+  int code = -1;        // the exit status, when exited
+  int signal = 0;       // the signal that ended it, otherwise
+};
+
+// One run of the quiz. The constructor starts it; the destructor kills it if it still runs.
+struct Player {
+  explicit Player(Via how);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  Via via;
+  pid_t pid = -1;
+  int input = -1;   // what the player types into; at a terminal, the master
+  int output = -1;  // what the quiz prints; at a terminal, the same master
+  int errors = -1;  // the quiz's standard error, through pipes only
+  bool outputEnded = false;
+  bool errorsEnded = true;
+  std::string seen;                 // everything printed so far, terminal echo included
+  std::size_t taken = 0;            // how much of seen the test has gone past
+  std::string errorText;            // everything written to standard error
+  std::vector<Question> questions;  // every question read so far
+  // A wait ran out or the output went off script: the quiz has been killed, and every later
+  // step returns at once, so that one fault does not bring a chain of timeouts.
+  bool stuck = false;
+  bool reaped = false;
+  Ending ending;
+  rusage usage{};  // of the ended quiz
+};
+
+// Types text as it stands: at a terminal, "\r" is Enter, 0x03 Ctrl+C and 0x04 Ctrl+D.
+void type(Player& p, std::string_view text);
+// Types a line and Enter; at a terminal, also checks that the line is echoed.
+void answer(Player& p, std::string_view line);
+// Expects text to be the next output, exactly. On a mismatch the quiz is killed.
+bool expectNext(Player& p, std::string_view text);
+// Reads up to and including the first mark, and returns it.
+std::string readUntil(Player& p, std::string_view mark);
+// Reads the next question, "\nN. X x Y = ", and checks its number and operands: numbered from
+// 1, operands from 0 to 10, and 0, 1 and 10 each at most once in a run.
+Question readQuestion(Player& p);
+// Ends the input: closes the pipe, or types Ctrl+D at a terminal (so at the start of a line).
+void endInput(Player& p);
+// Closes the pipe the quiz prints into, so that its writes fail from then on.
+void closeOutput(Player& p);
+// Ctrl+C at a terminal; SIGINT through pipes.
+void interrupt(Player& p);
+// Everything the quiz prints from here until its output closes.
+std::string readRest(Player& p);
+Ending waitExit(Player& p);
+// Expects the quiz to end by itself with code, and to have written nothing to standard error.
+void expectExit(Player& p, int code);
+
+// The game's texts.
+extern const std::string_view bannerText;
+inline constexpr std::string_view startPrompt =
+    "Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n";
+inline constexpr std::string_view exitPrompt = "\n\nНажмите Enter для для выхода\n";
+// What a right answer earns under 2 seconds, which every scripted answer takes.
+inline constexpr std::string_view fastWord = "Восхитительно";
+
+std::string wrongText(const Question& q);
+// The verdict on a fast answer of value to q.
+std::string verdictFor(const Question& q, std::int64_t value);
+
+// Expects the banner and the start prompt.
+void expectStart(Player& p);
+// Answers count questions right, expecting the fast verdict for each.
+void answerRight(Player& p, int count);
+// Expects the summary of a won game and the exit prompt; the times are matched as numbers.
+void expectSummary(Player& p, std::int64_t asked, std::int64_t wrong);
+
+// Where the quiz waits for the player.
+enum class Stage { start, question, exitPrompt };
+// Plays, typing Enter at the start prompt and answering right, until the quiz waits at stage.
+void reach(Player& p, Stage stage);
