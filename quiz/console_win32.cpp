@@ -29,8 +29,8 @@ BOOL WINAPI onControl(DWORD event) {
 // A console shows characters, not bytes: written as UTF-16 the text appears right whatever code
 // page the console was left in, and the code page is not changed behind the player's back.
 void writeConsole(HANDLE console, std::string_view text) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                         nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
   std::wstring_view rest = wide;
@@ -44,15 +44,17 @@ void writeConsole(HANDLE console, std::string_view text) {
   }
 }
 
-// The UTF-8 bytes of the last character read from the console that the game has not taken yet.
-// The reader always takes a whole character, so nothing stays here between reads.
-struct ConsoleChar {
-  std::array<char, 4> bytes{};
-  int count = 0;
-  int next = 0;
+// What the console input keeps between calls. The reader always takes a whole character, so
+// no bytes stay here between reads of a line.
+struct ConsoleInput {
+  std::array<char, 8> bytes{};  // UTF-8 of the last units read: one character, or two when a
+                                // surrogate comes unpaired
+  int count = 0;                // how many of bytes there are
+  int next = 0;                 // the first of them not yet handed to the game
+  bool atLineStart = true;      // the last unit read ended a line
 };
 
-ConsoleChar pending;
+ConsoleInput consoleInput;
 
 // One UTF-16 unit from the console, waiting for the player's line; -1 when the console fails.
 int readConsoleUnit(HANDLE console) {
@@ -70,12 +72,13 @@ int readConsoleUnit(HANDLE console) {
 }
 
 // The next byte typed at the console: its UTF-16 is read one character at a time and handed
-// on as UTF-8. Ctrl+Z ends the input, as it does for the console's own programs.
+// on as UTF-8. Ctrl+Z at the start of a line ends the input, as Ctrl+D does in a terminal.
 int readConsoleByte(HANDLE console) {
-  if (pending.next < pending.count) return static_cast<unsigned char>(pending.bytes[pending.next++]);
+  ConsoleInput& input = consoleInput;
+  if (input.next < input.count) return static_cast<unsigned char>(input.bytes[input.next++]);
   std::array<wchar_t, 2> units{};
   const int first = readConsoleUnit(console);
-  if (first < 0 || first == 0x1A) return -1;
+  if (first < 0 || (first == 0x1A && input.atLineStart)) return -1;
   units[0] = static_cast<wchar_t>(first);
   int length = 1;
   if (first >= 0xD800 && first <= 0xDBFF) {
@@ -84,12 +87,13 @@ int readConsoleByte(HANDLE console) {
     units[1] = static_cast<wchar_t>(second);
     length = 2;
   }
-  // A lone surrogate comes out as U+FFFD, which the game takes as a character like any other.
-  pending.count = WideCharToMultiByte(CP_UTF8, 0, units.data(), length, pending.bytes.data(),
-                                      static_cast<int>(pending.bytes.size()), nullptr, nullptr);
-  pending.next = 0;
-  if (pending.count <= 0) return -1;
-  return static_cast<unsigned char>(pending.bytes[pending.next++]);
+  input.atLineStart = units[length - 1] == L'\n';
+  // An unpaired surrogate comes out as U+FFFD, which the game takes as a character of a token.
+  input.count = WideCharToMultiByte(CP_UTF8, 0, units.data(), length, input.bytes.data(),
+                                    static_cast<int>(input.bytes.size()), nullptr, nullptr);
+  input.next = 0;
+  if (input.count <= 0) return -1;
+  return static_cast<unsigned char>(input.bytes[input.next++]);
 }
 
 }  // namespace

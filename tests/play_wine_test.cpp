@@ -1,11 +1,10 @@
 // The Windows quiz.exe played through pipes under Wine: the Linux build's bytes and exit
 // statuses, with carriage returns and 0x1A reaching the reading rules untouched.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
@@ -16,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "banner.h"
 #include "goal.h"
@@ -39,6 +39,17 @@ struct WineRun {
 // Starts quiz.exe under Wine; with catAfter, a shell runs cat once it ends, so that the input
 // it left unread shows in its output, and exits with the quiz's status.
 WineRun startQuiz(bool catAfter = false) {
+  // Headless: no display to open, no debug chatter, the Windows build's own prefix.
+  const std::string prefix = std::string("WINEPREFIX=") + WINE_PREFIX;
+  std::vector<const char*> command = {
+      "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "WINEDEBUG=-all", prefix.c_str()};
+  if (catAfter) {
+    command.insert(command.end(),
+                   {"sh", "-c", "wine \"$0\"; status=$?; cat; exit $status", QUIZ_EXE});
+  } else {
+    command.insert(command.end(), {"wine", QUIZ_EXE});
+  }
+  command.push_back(nullptr);
   int toQuiz[2];
   int fromQuiz[2];
   if (pipe(toQuiz) != 0 || pipe(fromQuiz) != 0) std::abort();
@@ -47,16 +58,7 @@ WineRun startQuiz(bool catAfter = false) {
     dup2(toQuiz[0], STDIN_FILENO);
     dup2(fromQuiz[1], STDOUT_FILENO);
     for (const int fd : {toQuiz[0], toQuiz[1], fromQuiz[0], fromQuiz[1]}) close(fd);
-    // Headless: no display to open, no debug chatter, the Windows build's own prefix.
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("WINEDEBUG", "-all", 1);
-    setenv("WINEPREFIX", WINE_PREFIX, 1);
-    if (catAfter) {
-      execlp("sh", "sh", "-c", "wine \"$0\"; status=$?; cat; exit $status", QUIZ_EXE,
-             static_cast<char*>(nullptr));
-    }
-    execlp("wine", "wine", QUIZ_EXE, static_cast<char*>(nullptr));
+    execvp(command[0], const_cast<char* const*>(command.data()));
     _exit(127);
   }
   close(toQuiz[0]);
@@ -140,7 +142,8 @@ WineRun startedQuiz(bool catAfter = false) {
   WineRun run = startQuiz(catAfter);
   std::smatch match;
   EXPECT_TRUE(awaitMatch(run, std::regex(escaped(startPrompt)), match))
-      << "the output instead of the banner and the start prompt:\n" << run.output;
+      << "the output instead of the banner and the start prompt:\n"
+      << run.output;
   return run;
 }
 
