@@ -120,12 +120,14 @@ int exitStatus(WineRun& run) {
     }
     std::this_thread::sleep_for(10ms);
   }
-  fcntl(run.out, F_SETFL, O_NONBLOCK);
-  char buffer[4096];
-  for (ssize_t got; (got = read(run.out, buffer, sizeof buffer)) > 0;) {
-    run.output.append(buffer, static_cast<std::size_t>(got));
+  if (run.out >= 0) {
+    fcntl(run.out, F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    for (ssize_t got; (got = read(run.out, buffer, sizeof buffer)) > 0;) {
+      run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(run.out);
   }
-  close(run.out);
   if (run.in >= 0) closeInput(run);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -347,6 +349,17 @@ TEST(PlayWine, EndsWithStatusOneWhenTheInputEnds) {
     EXPECT_EQ(exitStatus(run), 1);
     EXPECT_TRUE(std::regex_match(run.output.substr(run.taken), row.rest)) << run.output;
   }
+}
+
+// Nobody reads the output: the writes fail, and the game goes on to the end of its input instead
+// of dying of a broken pipe.
+TEST(PlayWine, PlaysOnWhenItsOutputIsClosed) {
+  WineRun run = startedQuiz();
+  close(run.out);
+  run.out = -1;
+  send(run, "\n5\n7\n");
+  closeInput(run);
+  EXPECT_EQ(exitStatus(run), 1);
 }
 
 // SIGINT to the Wine process reaches the console control handler, as Ctrl+C does in a console.
