@@ -1,4 +1,5 @@
-// The quiz played through pipes: whole games, how answers are read, interrupts, end of input.
+// The quiz played through pipes, and a whole game at a terminal too: how answers are read,
+// interrupts, end of input.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,16 +85,21 @@ void quitAtQuestion(Player& p) {
 }
 
 TEST(PlayPipes, FastGameIsWonInTenQuestions) {
-  Player p{Via::pipes};
-  expectStart(p);
-  answer(p, "");
-  answerRight(p, 10);
-  expectSummary(p, 10, 0);
-  answer(p, "");
-  EXPECT_EQ(readRest(p), "");
-  expectExit(p, 0);
-  // Every byte from the banner on has been checked, in order.
-  EXPECT_EQ(p.taken, p.seen.size());
+  // At a terminal too: there Enter sends a carriage return, which the terminal hands over as a
+  // line feed and echoes.
+  for (const Via via : {Via::pipes, Via::terminal}) {
+    SCOPED_TRACE(via == Via::pipes ? "through pipes" : "at a terminal");
+    Player p{via};
+    expectStart(p);
+    answer(p, "");
+    answerRight(p, 10);
+    expectSummary(p, 10, 0);
+    answer(p, "");
+    EXPECT_EQ(readRest(p), "");
+    expectExit(p, 0);
+    // Every byte from the banner on has been checked, in order.
+    EXPECT_EQ(p.taken, p.seen.size());
+  }
 }
 
 TEST(PlayPipes, WrongAnswersCostTenPointsAndAreCounted) {

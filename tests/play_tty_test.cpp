@@ -7,18 +7,6 @@
 
 namespace {
 
-TEST(PlayTerminal, GameTypedWithEnter) {
-  Player p{Via::terminal};
-  expectStart(p);
-  // Enter sends a carriage return, which the terminal hands over as a line feed and echoes.
-  answer(p, "");
-  answerRight(p, 10);
-  expectSummary(p, 10, 0);
-  answer(p, "");
-  EXPECT_EQ(readRest(p), "");
-  expectExit(p, 0);
-}
-
 struct KeyCase {
   const char* name;
   const char* typed;  // first, and echoed; '#' is the right answer

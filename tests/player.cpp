@@ -15,6 +15,9 @@
 #include <cstdlib>
 #include <regex>
 
+#include "banner.h"
+#include "goal.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -417,16 +420,6 @@ void expectExit(Player& p, int code) {
   EXPECT_EQ(p.errorText, "");
 }
 
-const std::string_view bannerText =
-    "╔══════════════════════════════════════════════════════════╗\n"
-    "║ Проверка знания таблицы умножения                        ║\n"
-    "║                                                          ║\n"
-    "║ Версия 1.0                                               ║\n"
-    "╟──────────────────────────────────────────────────────────╢\n"
-    "║ Задача - решать предложенные примеры и набрать 50 баллов ║\n"
-    "╚══════════════════════════════════════════════════════════╝\n"
-    "\n";
-
 std::string wrongText(const Question& q) {
   return "!!! - неправильно (" + std::to_string(q.x) + " x " + std::to_string(q.y) + " = " +
          std::to_string(q.product()) + ")";
@@ -436,7 +429,7 @@ std::string verdictFor(const Question& q, std::int64_t value) {
   return value == q.product() ? std::string(fastWord) : wrongText(q);
 }
 
-void expectStart(Player& p) { expectNext(p, std::string(bannerText) + std::string(startPrompt)); }
+void expectStart(Player& p) { expectNext(p, headerText(goalScore) + std::string(startPrompt)); }
 
 void answerRight(Player& p, int count) {
   for (int i = 0; i < count && !p.stuck; ++i) {

@@ -86,7 +86,6 @@ Ending waitExit(Player& p);
 void expectExit(Player& p, int code);
 
 // The game's texts.
-extern const std::string_view bannerText;
 inline constexpr std::string_view startPrompt =
     "Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n";
 inline constexpr std::string_view exitPrompt = "\n\nНажмите Enter для для выхода\n";
