@@ -17,7 +17,7 @@ void handOff(benchmark::State& state) {
     while (!stop) send(channel, 7);
     send(channel, -1);
   });
-  for (auto _ : state) benchmark::DoNotOptimize(receive(channel));
+  while (state.KeepRunning()) benchmark::DoNotOptimize(receive(channel));
   stop = true;
   while (receive(channel) != -1) {
   }
@@ -33,7 +33,7 @@ void twoOperands(benchmark::State& state) {
     while (!stop) send(channel, 7);
     send(channel, -1);
   });
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     benchmark::DoNotOptimize(receive(channel));
     benchmark::DoNotOptimize(receive(channel));
   }

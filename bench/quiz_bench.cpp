@@ -13,14 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -51,8 +49,9 @@ struct Figures {
 const char* const startPromptEnd = "выхода\n";
 
 [[noreturn]] void fail(const std::string& what) {
-  std::fprintf(stderr, "quiz_bench: %s (%s)\n", what.c_str(), std::strerror(errno));
-  std::exit(2);
+  const std::string reason = std::error_code(errno, std::generic_category()).message();
+  std::fprintf(stderr, "quiz_bench: %s (%s)\n", what.c_str(), reason.c_str());
+  std::_Exit(2);
 }
 
 std::int64_t nowNs() {
@@ -79,6 +78,7 @@ pid_t spawnWith(std::vector<std::string> argv, int input, int output, int error 
   posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
   if (error >= 0) posix_spawn_file_actions_adddup2(&actions, error, STDERR_FILENO);
   std::vector<char*> arguments;
+  arguments.reserve(argv.size() + 1);
   for (std::string& argument : argv) arguments.push_back(argument.data());
   arguments.push_back(nullptr);
   pid_t pid = 0;
@@ -303,6 +303,7 @@ void measureTurnaround(const std::vector<Program>& programs, const Rounds& round
     children.push_back(startPiped(program.path));
     startGame(children.back());
   }
+  pending.reserve(children.size());
   for (Child& child : children) pending.push_back(readQuestion(child, 1));
   times.assign(programs.size(), {});
   const long total = rounds.warmUp + rounds.questions;
@@ -338,6 +339,7 @@ std::vector<std::vector<double>> measureWaiting(const std::vector<Program>& buil
   std::vector<std::vector<double>> used(builds.size());
   for (long number = 1; number <= rounds.waits; ++number) {
     std::vector<std::int64_t> before;
+    before.reserve(children.size());
     for (const Child& child : children) before.push_back(processCpuNs(child.pid));
     std::this_thread::sleep_for(std::chrono::duration<double>(rounds.waitSeconds));
     for (std::size_t i = 0; i < children.size(); ++i) {
