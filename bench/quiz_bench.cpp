@@ -251,8 +251,8 @@ void measureStartUp(const std::vector<Program>& programs, int runs,
   for (int run = 0; run < runs; ++run) {
     for (std::size_t k = 0; k < programs.size(); ++k) {
       const std::size_t i = (k + static_cast<std::size_t>(run)) % programs.size();
-      // The C program exits with 0, the quiz with 1 when its input ends before the game.
-      const int expected = i == 0 ? 0 : 1;
+      // The C programs exit with 0, the quiz with 1 when its input ends before the game.
+      const int expected = programs[i].name.starts_with("C ") ? 0 : 1;
       const std::int64_t start = nowNs();
       const int status = reapStatus(spawnWith({programs[i].path}, devNull, devNull));
       times[i].push_back(static_cast<double>(nowNs() - start) / 1e6);
@@ -370,6 +370,17 @@ void printHeading() {
               "p99", "min", "max", "unit", "ratio");
 }
 
+// The system's load averages, which say how far the figures can be trusted on a shared machine.
+std::string loadAverage() {
+  std::string text(64, '\0');
+  const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  const ssize_t got = fd < 0 ? -1 : read(fd, text.data(), text.size());
+  if (fd >= 0) close(fd);
+  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  const std::size_t third = text.find(' ', text.find(' ', text.find(' ') + 1) + 1);
+  return text.substr(0, third);
+}
+
 long fileSize(const std::string& path) {
   struct stat status{};
   if (stat(path.c_str(), &status) != 0) fail("stat " + path);
@@ -395,7 +406,8 @@ int main(int argc, char** argv) {
       builds.push_back({argument.substr(argument.rfind('/') + 1), argument});
     }
   }
-  std::vector<Program> startUpPrograms = {{"C hello world", HELLO_C}};
+  std::vector<Program> startUpPrograms = {{"C hello world", HELLO_C},
+                                          {"C hello world, static", HELLO_C_STATIC}};
   startUpPrograms.insert(startUpPrograms.end(), builds.begin(), builds.end());
   std::vector<Program> turnaroundPrograms = {{"floor, one thread", FLOOR}};
   turnaroundPrograms.insert(turnaroundPrograms.end(), builds.begin(), builds.end());
@@ -404,6 +416,7 @@ int main(int argc, char** argv) {
               "%.1f s; ratios are of medians to the first row of each measure.\n",
               rounds.startUps, rounds.games, rounds.questions, rounds.warmUp, rounds.waits,
               rounds.waitSeconds);
+  std::printf("Load average before: %s\n", loadAverage().c_str());
   std::printf("\n%-49s %10s\n", "Executable", "bytes");
   for (const Program& program : startUpPrograms) {
     std::printf("%-49s %10ld\n", program.name.c_str(), fileSize(program.path));
@@ -447,5 +460,6 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < builds.size(); ++i) {
     printRow("CPU while waiting", builds[i].name, figuresOf(waiting[i]), "ms", 0, false);
   }
+  std::printf("\nLoad average after: %s\n", loadAverage().c_str());
   return 0;
 }
