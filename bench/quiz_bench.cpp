@@ -46,7 +46,8 @@ struct Figures {
   double max = 0;
 };
 
-const char* const startPromptEnd = "выхода\n";
+// How both prompts end, the start prompt and the exit prompt.
+const char* const promptEnd = "выхода\n";
 
 [[noreturn]] void fail(const std::string& what) {
   const std::string reason = std::error_code(errno, std::generic_category()).message();
@@ -220,7 +221,7 @@ Question readQuestion(Child& child, long number) {
 
 // Plays the start line, so that the next output is question 1.
 void startGame(Child& child) {
-  readUntil(child, startPromptEnd);
+  readUntil(child, promptEnd);
   writeAll(child.toChild, "\n");
 }
 
@@ -282,7 +283,7 @@ std::vector<std::vector<double>> measureGames(const std::vector<Program>& builds
       for (long number = 1; number <= 10; ++number) {
         writeAll(child.toChild, answerLine(readQuestion(child, number), true));
       }
-      readUntil(child, startPromptEnd);
+      readUntil(child, promptEnd);
       writeAll(child.toChild, "\n");
       const Finished finished = finish(child);
       if (finished.exitStatus != 0) fail(builds[i].name + ": a won game did not exit with 0");
