@@ -95,9 +95,9 @@ pid_t spawnWith(std::vector<std::string> argv, int input, int output, int error 
 
 // What a finished child left behind.
 struct Finished {
-  int exitStatus = -1;        // -1 unless it exited normally
-  double peakKib = 0;         // the program's peak resident set size
-  double launcherPeakKib = 0; // the launcher's own, below which the program's figure is not exact
+  int exitStatus = -1;         // -1 unless it exited normally
+  double peakKib = 0;          // the program's peak resident set size
+  double launcherPeakKib = 0;  // the launcher's own, below which the program's figure is not exact
 };
 
 int reapStatus(pid_t pid) {
@@ -115,7 +115,8 @@ Finished reapLaunched(pid_t pid, int report) {
   std::string text;
   char buffer[128];
   ssize_t got = 0;
-  while ((got = read(report, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(report, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
   close(report);
   if (std::sscanf(text.c_str(), "%lf %lf", &finished.peakKib, &finished.launcherPeakKib) != 2) {
     fail("no report from the launcher");
@@ -383,7 +384,7 @@ std::string loadAverage() {
 }
 
 long fileSize(const std::string& path) {
-  struct stat status{};
+  struct stat status {};
   if (stat(path.c_str(), &status) != 0) fail("stat " + path);
   return static_cast<long>(status.st_size);
 }
@@ -413,10 +414,11 @@ int main(int argc, char** argv) {
   std::vector<Program> turnaroundPrograms = {{"floor, one thread", FLOOR}};
   turnaroundPrograms.insert(turnaroundPrograms.end(), builds.begin(), builds.end());
 
-  std::printf("Runs: %d start-ups, %d games, %d turnarounds (after %d unmeasured), %d waits of "
-              "%.1f s; ratios are of medians to the first row of each measure.\n",
-              rounds.startUps, rounds.games, rounds.questions, rounds.warmUp, rounds.waits,
-              rounds.waitSeconds);
+  std::printf(
+      "Runs: %d start-ups, %d games, %d turnarounds (after %d unmeasured), %d waits of "
+      "%.1f s; ratios are of medians to the first row of each measure.\n",
+      rounds.startUps, rounds.games, rounds.questions, rounds.warmUp, rounds.waits,
+      rounds.waitSeconds);
   std::printf("Load average before: %s\n", loadAverage().c_str());
   std::printf("\n%-49s %10s\n", "Executable", "bytes");
   for (const Program& program : startUpPrograms) {
@@ -450,8 +452,8 @@ int main(int argc, char** argv) {
     printRow("peak memory, won game", builds[i].name, figuresOf(gameMemory[i]), "KiB", 0, false);
   }
   for (std::size_t i = 0; i < turnaroundPrograms.size(); ++i) {
-    printRow("peak memory, long game", turnaroundPrograms[i].name,
-             figuresOf({longGameMemory[i]}), "KiB", 0, false);
+    printRow("peak memory, long game", turnaroundPrograms[i].name, figuresOf({longGameMemory[i]}),
+             "KiB", 0, false);
   }
   const double turnBase = figuresOf(turnaround[0]).median;
   for (std::size_t i = 0; i < turnaroundPrograms.size(); ++i) {

@@ -15,7 +15,7 @@ inline void countAllocation(const volatile void* /*pointer*/, std::size_t /*size
 inline void ignoreFree(const volatile void* /*pointer*/) {}
 
 inline void installAllocationCounter() {
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(countAllocation,
-                                                                          ignoreFree) != 0;
+  static const bool installed =
+      __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree) != 0;
   (void)installed;
 }

@@ -29,7 +29,8 @@ std::optional<std::int64_t> referenceValue(std::string_view text) {
     return std::nullopt;
   }
   std::uint64_t magnitude = 0;
-  for (const char digit : number) magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit - '0');
+  for (const char digit : number)
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit - '0');
   if (!negative) return static_cast<std::int64_t>(magnitude);
   // -2^63 has no positive counterpart, so it is built from -(2^63 - 1) - 1.
   if (magnitude == 0) return 0;
@@ -57,10 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Token fromCodePoints;
   std::string asText;
   for (std::size_t i = 0; i + 4 <= size; i += 4) {
-    const char32_t character = static_cast<char32_t>(data[i]) |
-                               static_cast<char32_t>(data[i + 1]) << 8 |
-                               static_cast<char32_t>(data[i + 2]) << 16 |
-                               static_cast<char32_t>(data[i + 3]) << 24;
+    const char32_t character =
+        static_cast<char32_t>(data[i]) | static_cast<char32_t>(data[i + 1]) << 8 |
+        static_cast<char32_t>(data[i + 2]) << 16 | static_cast<char32_t>(data[i + 3]) << 24;
     allocationCount = 0;
     appendToToken(fromCodePoints, character);
     if (allocationCount != 0) std::abort();

@@ -27,7 +27,9 @@ struct Encoded {
 
 Encoded encode(char32_t codePoint) {
   Encoded encoded;
-  auto put = [&](char32_t value) { encoded.bytes[encoded.size++] = static_cast<unsigned char>(value); };
+  auto put = [&](char32_t value) {
+    encoded.bytes[encoded.size++] = static_cast<unsigned char>(value);
+  };
   if (codePoint < 0x80) {
     put(codePoint);
   } else if (codePoint < 0x800) {
@@ -51,7 +53,8 @@ bool isSurrogate(char32_t codePoint) { return codePoint >= 0xD800 && codePoint <
 // Up to three bytes and their count in one number.
 std::uint32_t keyOf(const unsigned char* bytes, std::size_t size) {
   std::uint32_t key = static_cast<std::uint32_t>(size) << 24;
-  for (std::size_t i = 0; i < size; ++i) key |= static_cast<std::uint32_t>(bytes[i]) << (16 - 8 * i);
+  for (std::size_t i = 0; i < size; ++i)
+    key |= static_cast<std::uint32_t>(bytes[i]) << (16 - 8 * i);
   return key;
 }
 
@@ -98,11 +101,11 @@ std::optional<char32_t> wholeCharacter(std::string_view bytes) {
 
 // One character of the input as the rules see it.
 struct Character {
-  std::size_t start = 0;       // its first byte
-  std::size_t end = 0;         // one past its last byte
-  std::size_t seenUpTo = 0;    // one past the last byte that must be read to know where it ends
-  bool blank = false;          // has the White_Space property
-  bool lineFeed = false;       // is the line feed
+  std::size_t start = 0;     // its first byte
+  std::size_t end = 0;       // one past its last byte
+  std::size_t seenUpTo = 0;  // one past the last byte that must be read to know where it ends
+  bool blank = false;        // has the White_Space property
+  bool lineFeed = false;     // is the line feed
 };
 
 // The White_Space characters, listed again here rather than taken from the program.
@@ -130,8 +133,7 @@ std::vector<Character> characters(std::string_view input) {
       }
       const std::string_view bytes = input.substr(at, length);
       if (const std::optional<char32_t> codePoint = wholeCharacter(bytes)) {
-        character = {at, at + length, at + length, referenceBlank(*codePoint),
-                     *codePoint == U'\n'};
+        character = {at, at + length, at + length, referenceBlank(*codePoint), *codePoint == U'\n'};
         break;
       }
       character.seenUpTo = at + length;
@@ -161,8 +163,8 @@ ExpectedRead referenceRead(std::string_view input, const std::vector<Character>&
   const std::size_t tokenStart = next;
   while (isInLine(next) && !all[next].blank) ++next;
   read.tookToken = true;
-  read.token = std::string(input.substr(all[tokenStart].start, all[next - 1].end -
-                                                                    all[tokenStart].start));
+  read.token =
+      std::string(input.substr(all[tokenStart].start, all[next - 1].end - all[tokenStart].start));
   while (isInLine(next) && all[next].blank) ++next;
   if (next == all.size()) {
     read.end = ReadEnd::endedAfterToken;
@@ -230,9 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Taken: everything before the next character. Read: that, and whatever had to be read to
     // tell where the characters taken so far end, which is never more than three bytes on.
-    const std::size_t taken = expected.nextCharacter < all.size()
-                                  ? all[expected.nextCharacter].start
-                                  : input.size();
+    const std::size_t taken =
+        expected.nextCharacter < all.size() ? all[expected.nextCharacter].start : input.size();
     for (std::size_t i = next; i < expected.nextCharacter; ++i) {
       seenUpTo = std::max(seenUpTo, all[i].seenUpTo);
     }

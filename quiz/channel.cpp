@@ -7,10 +7,11 @@
 namespace {
 
 // How long a receive keeps checking before it sleeps. The game asks for its second operand
-// right after taking the first, and the producer, woken by that, offers it within a few
-// microseconds: checking that long saves the game being put to sleep and woken again, which
-// costs more than the wait itself. The wait is only ever this short, so no CPU goes to it
-// while the player thinks.
+// right after taking the first, and the producer, woken by that, offers it within some tens of
+// microseconds: checking that long spares the game being put to sleep and woken again, which
+// costs as much as the wait itself. Checking yields the processor each time, so a producer
+// waiting for it can run. Operands are asked for only right after a line is read, so none of this
+// happens while the player thinks.
 constexpr auto receiveSpin = std::chrono::microseconds(100);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -19,8 +20,8 @@ using Clock = std::chrono::steady_clock;
 // The built quiz on the other end of two pipes.
 struct Game {
   pid_t pid = -1;
-  int input = -1;   // the quiz's standard input
-  int output = -1;  // the quiz's standard output
+  int input = -1;    // the quiz's standard input
+  int output = -1;   // the quiz's standard output
   std::string seen;  // output read and not yet matched
 };
 
