@@ -115,8 +115,9 @@ Finished reapLaunched(pid_t pid, int report) {
   std::string text;
   char buffer[128];
   ssize_t got = 0;
-  while ((got = read(report, buffer, sizeof buffer)) > 0)
+  while ((got = read(report, buffer, sizeof buffer)) > 0) {
     text.append(buffer, static_cast<std::size_t>(got));
+  }
   close(report);
   if (std::sscanf(text.c_str(), "%lf %lf", &finished.peakKib, &finished.launcherPeakKib) != 2) {
     fail("no report from the launcher");

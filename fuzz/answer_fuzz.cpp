@@ -29,8 +29,9 @@ std::optional<std::int64_t> referenceValue(std::string_view text) {
     return std::nullopt;
   }
   std::uint64_t magnitude = 0;
-  for (const char digit : number)
+  for (const char digit : number) {
     magnitude = magnitude * 10 + static_cast<std::uint64_t>(digit - '0');
+  }
   if (!negative) return static_cast<std::int64_t>(magnitude);
   // -2^63 has no positive counterpart, so it is built from -(2^63 - 1) - 1.
   if (magnitude == 0) return 0;

@@ -53,8 +53,9 @@ bool isSurrogate(char32_t codePoint) { return codePoint >= 0xD800 && codePoint <
 // Up to three bytes and their count in one number.
 std::uint32_t keyOf(const unsigned char* bytes, std::size_t size) {
   std::uint32_t key = static_cast<std::uint32_t>(size) << 24;
-  for (std::size_t i = 0; i < size; ++i)
+  for (std::size_t i = 0; i < size; ++i) {
     key |= static_cast<std::uint32_t>(bytes[i]) << (16 - 8 * i);
+  }
   return key;
 }
 
