@@ -1,17 +1,14 @@
 // An unbuffered channel: hands one integer at a time from a sending thread to a receiving one.
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
-#include <optional>
 
 // Has no queue: a send completes only when a receive has taken its value.
 // Made for one sending thread and one receiving thread.
 struct Channel {
-  std::mutex mutex;
-  std::condition_variable changed;      // signalled whenever a value is offered or taken
-  std::optional<std::int64_t> offered;  // the value a sender waits to hand over, if any
+  std::atomic<int> offered = 0;  // 1 while a sent value waits to be taken, else 0
+  std::int64_t value = 0;        // the value offered; written before offered becomes 1
 };
 
 // Offers value and blocks until the receiver has taken it.
