@@ -2,13 +2,17 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 // Has no queue: a send completes only when a receive has taken its value.
 // Made for one sending thread and one receiving thread.
 struct Channel {
-  std::atomic<int> offered = 0;  // 1 while a sent value waits to be taken, else 0
-  std::int64_t value = 0;        // the value offered; written before offered becomes 1
+  std::mutex mutex;
+  std::condition_variable changed;  // signalled whenever a value is offered or taken
+  std::atomic<bool> full = false;   // a value is offered and not yet taken; set under mutex
+  std::int64_t value = 0;           // the value offered while full
 };
 
 // Offers value and blocks until the receiver has taken it.
