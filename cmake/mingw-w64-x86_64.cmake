@@ -12,5 +12,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# One quiz.exe that needs no MinGW DLLs beside it.
+# One timesquiz.exe that needs no MinGW DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

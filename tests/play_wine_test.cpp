@@ -1,4 +1,4 @@
-// The Windows quiz.exe played through pipes under Wine: the Linux build's bytes and exit
+// The Windows timesquiz.exe played through pipes under Wine: the Linux build's bytes and exit
 // statuses, with carriage returns and 0x1A reaching the reading rules untouched.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ using namespace std::chrono_literals;
 // Wine can take seconds to start on a busy machine; the quiz itself answers at once.
 constexpr auto patience = 60s;
 
-// One run of quiz.exe under Wine, with pipes for its standard input and output.
+// One run of timesquiz.exe under Wine, with pipes for its standard input and output.
 struct WineRun {
   pid_t pid = -1;
   int in = -1;            // the quiz's standard input; -1 once closed
@@ -36,7 +36,7 @@ struct WineRun {
   std::size_t taken = 0;  // how much of output the test has gone through
 };
 
-// Starts quiz.exe under Wine; with catAfter, a shell runs cat once it ends, so that the input
+// Starts timesquiz.exe under Wine; with catAfter, a shell runs cat once it ends, so that the input
 // it left unread shows in its output, and exits with the quiz's status.
 WineRun startQuiz(bool catAfter = false) {
   // Headless: no display to open, no debug chatter, the Windows build's own prefix.

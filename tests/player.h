@@ -13,7 +13,7 @@
 // How the quiz meets its player.
 enum class Via {
   pipes,         // standard input and output are pipes; standard error is a pipe of its own
-  pipesThenCat,  // as pipes, through `sh -c 'quiz; echo "exit $?"; cat'`, which shows what the
+  pipesThenCat,  // as pipes, through `sh -c 'timesquiz; echo "exit $?"; cat'`, which shows what the
                  // quiz left unread in its input
   terminal,      // a new pseudo-terminal is the controlling terminal and standard 0, 1 and 2
 };
