@@ -19,12 +19,12 @@ namespace {
 // memory, which the page sees as a SharedArrayBuffer. Counts run on past 2^32 and wrap; the
 // ring's size divides 2^32, so a count modulo the size is always its byte's place.
 struct PageInput {
-  std::atomic<std::uint32_t> changes{0};  // the page adds one after every change; the game
-                                          // sleeps on it
-  std::atomic<std::uint32_t> written{0};  // bytes the page has put in, ever
-  std::atomic<std::uint32_t> taken{0};    // bytes the game has taken, ever; the page stays
-                                          // less than the ring's size ahead of it
-  std::atomic<std::uint32_t> ended{0};    // 1 once the input has ended; nothing is put in after
+  std::atomic<std::uint32_t> changes{0};    // the page adds one after every change; the game
+                                            // sleeps on it
+  std::atomic<std::uint32_t> written{0};    // bytes the page has put in, ever
+  std::atomic<std::uint32_t> taken{0};      // bytes the game has taken, ever; the page stays
+                                            // less than the ring's size ahead of it
+  std::atomic<std::uint32_t> ended{0};      // 1 once the input has ended; nothing is put in after
   std::array<unsigned char, 4096> bytes{};  // the ring
 };
 
@@ -38,21 +38,20 @@ PageInput pageInput;
 void setUpConsole() {
   PageInput& input = pageInput;
   // The code is in parentheses for the commas in it.
-  MAIN_THREAD_EM_ASM(
-      ({
-        Module.interrupt = () => procExit(2);
-        Module.openInput({
-          buffer : HEAPU8.buffer,
-          changes : $0,
-          written : $1,
-          taken : $2,
-          ended : $3,
-          bytes : $4,
-          size : $5
-        });
-      }),
-      &input.changes, &input.written, &input.taken, &input.ended, input.bytes.data(),
-      input.bytes.size());
+  MAIN_THREAD_EM_ASM(({
+                       Module.interrupt = function() { procExit(2); };
+                       Module.openInput({
+                         buffer : HEAPU8.buffer,
+                         changes : $0,
+                         written : $1,
+                         taken : $2,
+                         ended : $3,
+                         bytes : $4,
+                         size : $5
+                       });
+                     }),
+                     &input.changes, &input.written, &input.taken, &input.ended, input.bytes.data(),
+                     input.bytes.size());
 }
 
 // The call returns once the page's thread has handed the text to the terminal, so that nothing

@@ -93,12 +93,131 @@ async function openGame(page, url) {
 }
 
 const question = /^(\d+)\. (\d+) x (\d+) = $/;
+const exitPrompt = ['', 'Нажмите Enter для для выхода', ''];
 
-// Waits for question number n at the end of the screen and returns its operands.
-async function nextQuestion(page, n) {
-  const lines = await waitForScreen(page, (l) => question.test(l.at(-1)) && l.at(-1).startsWith(`${n}. `), `question ${n}`);
-  const [, , x, y] = question.exec(lines.at(-1));
-  return { x: Number(x), y: Number(y), lines };
+function atExitPrompt(lines) {
+  return exitPrompt.every((line, i) => lines.at(i - exitPrompt.length) === line);
+}
+
+// The number of the question waiting for an answer at the end of the screen, or 0.
+function waitingQuestion(lines) {
+  const match = question.exec(lines.at(-1));
+  return match ? Number(match[1]) : 0;
+}
+
+// The keys of the Russian layout that type the letters used here. The test's keyboard knows
+// only the US layout and would insert other letters as text, without a key, which xterm leaves
+// to the screen reader in its screen-reader mode.
+const russianKeys = { с: 'KeyC', о: 'KeyJ', р: 'KeyH', к: 'KeyR' };
+
+async function typeRussian(page, text) {
+  const cdp = await page.context().newCDPSession(page);
+  for (const letter of text) {
+    const code = russianKeys[letter];
+    const key = { key: letter, code, windowsVirtualKeyCode: code.charCodeAt(3) };
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyDown', text: letter, ...key });
+    await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
+  }
+  await cdp.detach();
+}
+
+async function paste(page, text) {
+  await page.evaluate((text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    document.querySelector('.xterm-helper-textarea')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  }, text);
+}
+
+// Answers question m as a player would, and says what the game reads as the answer.
+// The first answer is a word in Cyrillic run into the product, one token that is no number;
+// the second is typed with a slip that Backspace
+// erases; the third is pasted with a second number on its line, so that the line end left
+// over answers the fourth at once with the last token, the verdict word, which reads as 0.
+async function answer(page, m, product) {
+  if (m === 1) {
+    await typeRussian(page, 'сорок');
+    await page.keyboard.type(String(product));
+    await page.keyboard.press('Enter');
+    return { echo: `сорок${product}`, value: 0 };
+  }
+  if (m === 2) {
+    await page.keyboard.type('9');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type(String(product));
+    await page.keyboard.press('Enter');
+    return { echo: String(product), value: product };
+  }
+  if (m === 3) {
+    await paste(page, `${product} 7\n`);
+    return { echo: `${product} 7`, value: product };
+  }
+  if (m === 4) return { echo: null, value: 0 };
+  await page.keyboard.type(String(product));
+  await page.keyboard.press('Enter');
+  return { echo: String(product), value: product };
+}
+
+// Plays from the start prompt to the exit prompt, then checks every line of the game against
+// what the answers given call for.
+async function playWholeGame(page) {
+  const top = banner.length - 1;
+  await page.keyboard.press('Enter');
+  let lines = await waitForScreen(page, (l) => waitingQuestion(l) === 1, 'first question');
+  const asked = [];
+  for (;;) {
+    const m = waitingQuestion(lines);
+    if (m === 0) break;
+    const [, , x, y] = question.exec(lines.at(-1)).map(Number);
+    const given = await answer(page, m, x * y);
+    asked.push({ m, x, y, ...given });
+    if (given.echo === null) continue;
+    lines = await waitForScreen(page, (l) => waitingQuestion(l) > m || atExitPrompt(l), `what follows question ${m}`);
+    // The fourth question is answered before the test sees it.
+    const next = waitingQuestion(lines);
+    if (next > m + 1) {
+      const skipped = lines.findIndex((line) => line.startsWith(`${m + 1}. `));
+      const [, , sx, sy] = /^(\d+)\. (\d+) x (\d+) = /.exec(lines[skipped]).map(Number);
+      asked.push({ m: m + 1, x: sx, y: sy, ...(await answer(page, m + 1, sx * sy)) });
+    }
+  }
+
+  const expected = lines.slice(0, top).concat(['', '']);
+  let score = 0;
+  let errors = 0;
+  for (const { m, x, y, echo, value } of asked) {
+    const verdictLine = lines[expected.length + (echo === null ? 0 : 1)];
+    let verdict = `!!! - неправильно (${x} x ${y} = ${x * y})`;
+    if (value === x * y) {
+      const word = Object.keys(points).find((w) => verdictLine.endsWith(w));
+      assert.ok(word, `a right answer to question ${m} gets a verdict: ${verdictLine}`);
+      verdict = word;
+      score += points[word];
+    } else {
+      score -= 10;
+      errors += 1;
+    }
+    if (echo === null) {
+      expected.push(`${m}. ${x} x ${y} = ${verdict}`);
+    } else {
+      expected.push(`${m}. ${x} x ${y} = ${echo}`, verdict);
+    }
+    if (score >= 50) assert.equal(m, asked.length, 'the game ends once the score reaches 50');
+  }
+  assert.ok(score >= 50, `the game ended at ${score} points`);
+  const times = /^Общее время: (\d+\.\d) сек\., среднее (\d+\.\d\d) сек\.$/.exec(lines.at(-4));
+  assert.ok(times, `the time line: ${lines.at(-4)}`);
+  // The total is rounded to a tenth; the average is cut to whole milliseconds, then rounded to
+  // a hundredth.
+  const [total, average] = [Number(times[1]), Number(times[2])];
+  assert.ok(Math.abs(average * asked.length - total) <= 0.05 + asked.length * 0.006 + 1e-9,
+    `total ${total} and average ${average} of ${asked.length} answers agree`);
+  expected.push('', 'Ура!!! Вы выиграли!', `Всего было задано вопросов: ${asked.length}`);
+  if (errors > 0) expected.push(`Неправильных ответов: ${errors}`);
+  expected.push(lines.at(-4), ...exitPrompt);
+  assert.deepEqual(lines, expected);
+  return asked.length;
 }
 
 async function main() {
@@ -119,6 +238,39 @@ async function main() {
       console.log(`start prompt ${ms} ms after the page was asked for`);
       assert.deepEqual(lines, banner);
       await page.screenshot({ path: path.join(artefactDir, 'banner.png') });
+    });
+
+    await check('a whole game to the summary and the last Enter', async () => {
+      const count = await playWholeGame(page);
+      console.log(`won after ${count} questions`);
+      await page.screenshot({ path: path.join(artefactDir, 'summary.png') });
+      await page.keyboard.press('Enter');
+      assert.match(await waitForStatus(page), /exit status 0\b/);
+    });
+
+    // The new game starts from the button, which has the focus once a game is over.
+    await check('Ctrl+C at a question ends the game at once', async () => {
+      await page.keyboard.press('Enter');
+      await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
+      await page.keyboard.press('Enter');
+      await waitForScreen(page, (l) => waitingQuestion(l) === 1, 'first question');
+      await page.keyboard.type('1');
+      await page.keyboard.press('Control+C');
+      assert.match(await waitForStatus(page), /exit status 2\b/);
+      const lines = await screen(page);
+      assert.match(lines.at(-1), /^1\. \d+ x \d+ = 1\^C$/);
+    });
+
+    await check('Ctrl+D at the start of an answer ends the input', async () => {
+      await page.keyboard.press('Enter');
+      await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
+      await page.keyboard.press('Enter');
+      await waitForScreen(page, (l) => waitingQuestion(l) === 1, 'first question');
+      await page.keyboard.press('Control+D');
+      assert.match(await waitForStatus(page), /exit status 1\b/);
+      const lines = await screen(page);
+      assert.match(lines.at(-2), /^1\. \d+ x \d+ = $/);
+      assert.equal(lines.at(-1), '');
     });
   } finally {
     await browser.close();
