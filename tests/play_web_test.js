@@ -159,12 +159,28 @@ async function answer(page, m, product) {
   return { echo: String(product), value: product };
 }
 
+// Waits for question n at the end of the screen and returns its operands.
+async function nextQuestion(page, n) {
+  const lines = await waitForScreen(page, (l) => waitingQuestion(l) === n, `question ${n}`);
+  const [, , x, y] = question.exec(lines.at(-1)).map(Number);
+  return { x, y, lines };
+}
+
+// Starts a new game from the button, which has the focus once a game is over, and answers the
+// start prompt.
+async function newGameToFirstQuestion(page) {
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
+  await page.keyboard.press('Enter');
+  return nextQuestion(page, 1);
+}
+
 // Plays from the start prompt to the exit prompt, then checks every line of the game against
 // what the answers given call for.
 async function playWholeGame(page) {
   const top = banner.length - 1;
   await page.keyboard.press('Enter');
-  let lines = await waitForScreen(page, (l) => waitingQuestion(l) === 1, 'first question');
+  let { lines } = await nextQuestion(page, 1);
   const asked = [];
   for (;;) {
     const m = waitingQuestion(lines);
@@ -248,12 +264,8 @@ async function main() {
       assert.match(await waitForStatus(page), /exit status 0\b/);
     });
 
-    // The new game starts from the button, which has the focus once a game is over.
     await check('Ctrl+C at a question ends the game at once', async () => {
-      await page.keyboard.press('Enter');
-      await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
-      await page.keyboard.press('Enter');
-      await waitForScreen(page, (l) => waitingQuestion(l) === 1, 'first question');
+      await newGameToFirstQuestion(page);
       await page.keyboard.type('1');
       await page.keyboard.press('Control+C');
       assert.match(await waitForStatus(page), /exit status 2\b/);
@@ -262,15 +274,22 @@ async function main() {
     });
 
     await check('Ctrl+D at the start of an answer ends the input', async () => {
-      await page.keyboard.press('Enter');
-      await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
-      await page.keyboard.press('Enter');
-      await waitForScreen(page, (l) => waitingQuestion(l) === 1, 'first question');
+      await newGameToFirstQuestion(page);
       await page.keyboard.press('Control+D');
       assert.match(await waitForStatus(page), /exit status 1\b/);
       const lines = await screen(page);
       assert.match(lines.at(-2), /^1\. \d+ x \d+ = $/);
       assert.equal(lines.at(-1), '');
+    });
+
+    // More than the game's input holds at once: the page hands it on as the game reads.
+    await check('a pasted line longer than the input ring', async () => {
+      const { x, y } = await newGameToFirstQuestion(page);
+      await paste(page, `${' '.repeat(10000)}${x * y}\n`);
+      const lines = await waitForScreen(page, (l) => waitingQuestion(l) === 2, 'second question');
+      assert.ok(Object.keys(points).includes(lines.at(-2)), `a right verdict: ${lines.at(-2)}`);
+      await page.keyboard.press('Control+C');
+      assert.match(await waitForStatus(page), /exit status 2\b/);
     });
   } finally {
     await browser.close();
