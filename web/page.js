@@ -13,6 +13,9 @@ const term = new Terminal({
   fontSize: 16,
 });
 term.open(document.getElementById('terminal'));
+// Tab moves the focus on, as everywhere else on a page, so that the keyboard can leave the
+// terminal; a blank is typed with the space bar.
+term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 
 const statusLine = document.getElementById('status');
 const newGameButton = document.getElementById('new-game');
