@@ -57,7 +57,7 @@ function startServer() {
   });
 }
 
-// The terminal's lines, trailing blanks dropped, and the last one where the cursor is.
+// The terminal's lines down to the cursor's, each without its trailing blanks.
 async function screen(page) {
   return page.evaluate(() => {
     const buffer = term.buffer.active;
@@ -80,7 +80,7 @@ async function waitForScreen(page, test, what) {
 }
 
 async function waitForStatus(page) {
-  await page.waitForFunction(() => /exit status \d/.test(document.getElementById('status').textContent));
+  await page.waitForFunction(() => /exit status \d/.test(statusLine.textContent));
   return page.textContent('#status');
 }
 
@@ -88,7 +88,8 @@ async function waitForStatus(page) {
 async function openGame(page, url) {
   const started = Date.now();
   await page.goto(url);
-  const lines = await waitForScreen(page, (l) => l.length >= banner.length && l[banner.length - 2] === banner.at(-2), 'start prompt');
+  const atPrompt = (l) => l.length === banner.length && l.at(-2) === banner.at(-2);
+  const lines = await waitForScreen(page, atPrompt, 'start prompt');
   return { lines, ms: Date.now() - started };
 }
 
@@ -130,11 +131,11 @@ async function paste(page, text) {
   }, text);
 }
 
-// Answers question m as a player would, and says what the game reads as the answer.
-// The first answer is a word in Cyrillic run into the product, one token that is no number;
-// the second is typed with a slip that Backspace
-// erases; the third is pasted with a second number on its line, so that the line end left
-// over answers the fourth at once with the last token, the verdict word, which reads as 0.
+// Answers question m as a player would, and says what the game reads as the answer. The first
+// answer is a word in Cyrillic run into the product, one token that is no number; the second is
+// typed with a slip that Backspace erases; the third is pasted with a second number on its line,
+// so that the line end left over answers the fourth at once with the last token, the verdict
+// word, which reads as 0.
 async function answer(page, m, product) {
   if (m === 1) {
     await typeRussian(page, 'сорок');
@@ -151,9 +152,8 @@ async function answer(page, m, product) {
   }
   if (m === 3) {
     await paste(page, `${product} 7\n`);
-    return { echo: `${product} 7`, value: product };
+    return { echo: `${product} 7`, value: product, answersNext: true };
   }
-  if (m === 4) return { echo: null, value: 0 };
   await page.keyboard.type(String(product));
   await page.keyboard.press('Enter');
   return { echo: String(product), value: product };
@@ -188,14 +188,13 @@ async function playWholeGame(page) {
     const [, , x, y] = question.exec(lines.at(-1)).map(Number);
     const given = await answer(page, m, x * y);
     asked.push({ m, x, y, ...given });
-    if (given.echo === null) continue;
-    lines = await waitForScreen(page, (l) => waitingQuestion(l) > m || atExitPrompt(l), `what follows question ${m}`);
-    // The fourth question is answered before the test sees it.
-    const next = waitingQuestion(lines);
-    if (next > m + 1) {
-      const skipped = lines.findIndex((line) => line.startsWith(`${m + 1}. `));
-      const [, , sx, sy] = /^(\d+)\. (\d+) x (\d+) = /.exec(lines[skipped]).map(Number);
-      asked.push({ m: m + 1, x: sx, y: sy, ...(await answer(page, m + 1, sx * sy)) });
+    const answered = given.answersNext ? m + 1 : m;
+    lines = await waitForScreen(page, (l) => waitingQuestion(l) > answered || atExitPrompt(l),
+      `what follows question ${answered}`);
+    if (given.answersNext) {
+      const next = lines.find((line) => line.startsWith(`${m + 1}. `));
+      const [, , nx, ny] = /^(\d+)\. (\d+) x (\d+) = /.exec(next).map(Number);
+      asked.push({ m: m + 1, x: nx, y: ny, echo: null, value: 0 });
     }
   }
 
