@@ -22,8 +22,8 @@ struct PageInput {
   std::atomic<std::uint32_t> changes{0};    // the page adds one after every change; the game
                                             // sleeps on it
   std::atomic<std::uint32_t> written{0};    // bytes the page has put in, ever
-  std::atomic<std::uint32_t> taken{0};      // bytes the game has taken, ever; the page stays
-                                            // less than the ring's size ahead of it
+  std::atomic<std::uint32_t> taken{0};      // bytes the game has taken, ever; the page keeps
+                                            // at most the ring's size ahead of it
   std::atomic<std::uint32_t> ended{0};      // 1 once the input has ended; nothing is put in after
   std::array<unsigned char, 4096> bytes{};  // the ring
 };
