@@ -2,8 +2,9 @@
 // new game whenever one ends. The game itself is the C++ program in timesquiz.js.
 'use strict';
 
+// 64 columns hold the game's widest line, the banner's 60, and fit a tablet's width.
 const term = new Terminal({
-  cols: 80,
+  cols: 64,
   rows: 30,
   // The game ends its lines with a line feed, which a terminal's driver sends on as a carriage
   // return and a line feed.
