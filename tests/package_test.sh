@@ -86,8 +86,9 @@ copyright=$root/usr/share/doc/timesquiz/copyright
 head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "copyright is not machine-readable: $(head -n1 "$copyright")"
 grep -qx 'License: Expat' "$copyright" || fail "copyright names no Expat (MIT) licence"
-carried=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed 's/^ \.$//; s/^ //')
-licence=$(sed -n '/^Permission/,$p' "$source_dir/LICENSE")
+# There each line is indented, and an empty one is a lone dot.
+carried=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2)
+licence=$(sed -n '/^Permission/,$p' "$source_dir/LICENSE" | sed 's/^$/./; s/^/ /')
 [[ $carried == "$licence" ]] || fail "copyright's licence differs from LICENSE:"$'\n'"$carried"
 zcat "$root/usr/share/doc/timesquiz/changelog.gz" | head -n1 | grep -q '^timesquiz (1\.0) ' ||
   fail "changelog: $(zcat "$root/usr/share/doc/timesquiz/changelog.gz" | head -n1)"
