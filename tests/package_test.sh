@@ -74,7 +74,7 @@ declare -A heading=([usr/share/man/man6/timesquiz.6.gz]=NAME [usr/share/man/ru/m
 for page in "${!heading[@]}"; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/$page" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "$page renders with warnings:"$'\n'"$warnings"
-  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 MAN_KEEP_FORMATTING= man -l "$root/$page" 2>/dev/null | col -b)
+  text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$root/$page" 2>/dev/null | col -b)
   grep -qx "${heading[$page]}" <<<"$text" || fail "$page lacks its ${heading[$page]} section"
   grep -q '^ *timesquiz - ' <<<"$text" || fail "$page does not name timesquiz:"$'\n'"$text"
   width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
@@ -86,7 +86,7 @@ copyright=$root/usr/share/doc/timesquiz/copyright
 head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "copyright is not machine-readable: $(head -n1 "$copyright")"
 grep -qx 'License: Expat' "$copyright" || fail "copyright names no Expat (MIT) licence"
-# There each line is indented, and an empty one is a lone dot.
+# In it each line of the licence is indented, and an empty line is a lone dot.
 carried=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2)
 licence=$(sed -n '/^Permission/,$p' "$source_dir/LICENSE" | sed 's/^$/./; s/^/ /')
 [[ $carried == "$licence" ]] || fail "copyright's licence differs from LICENSE:"$'\n'"$carried"
