@@ -70,7 +70,10 @@ for file in usr/share/man/man6/timesquiz.6.gz usr/share/man/ru/man6/timesquiz.6.
 done
 
 # Each page renders without a warning and within 80 columns, in its own language.
-declare -A heading=([usr/share/man/man6/timesquiz.6.gz]=NAME [usr/share/man/ru/man6/timesquiz.6.gz]=ИМЯ)
+declare -A heading=(
+  [usr/share/man/man6/timesquiz.6.gz]=NAME
+  [usr/share/man/ru/man6/timesquiz.6.gz]=ИМЯ
+)
 for page in "${!heading[@]}"; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/$page" 2>&1 >/dev/null)
   [[ -z $warnings ]] || fail "$page renders with warnings:"$'\n'"$warnings"
@@ -83,7 +86,8 @@ done
 
 # The copyright file, in Debian's machine-readable format, carries LICENSE's grant word for word.
 copyright=$root/usr/share/doc/timesquiz/copyright
-head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+format='Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'
+[[ $(head -n1 "$copyright") == "$format" ]] ||
   fail "copyright is not machine-readable: $(head -n1 "$copyright")"
 grep -qx 'License: Expat' "$copyright" || fail "copyright names no Expat (MIT) licence"
 # In it each line of the licence is indented, and an empty line is a lone dot.
