@@ -50,8 +50,8 @@ void produce(void* randInt) { getRandInt(*static_cast<Channel*>(randInt)); }
 }  // namespace
 
 int main() {
-  reachSummaryDepth();
   setUpConsole();
+  reachSummaryDepth();
   // Never destroyed: the producer waits in it with the next operand until the process ends.
   Channel& randInt = *new Channel;
   // With no second thread to be had, the game draws the operands itself, by the same rules.

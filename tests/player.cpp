@@ -112,13 +112,21 @@ bool applyLimits(const Limits& limits, const Unprivileged& who) {
   return !limits.noThreads || refuseThreads(who);
 }
 
-// This process's environment, with stackShift bytes more in one variable of its own.
+// This process's environment, with stackShift bytes more in one variable of its own, and with
+// the leak checker off where it could not run.
 std::vector<std::string> environmentFor(const Limits& limits) {
   std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable)
+  for (char** variable = environ; *variable != nullptr; ++variable) {
     variables.emplace_back(*variable);
-  if (limits.stackShift > 0)
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak checker stops the process's threads from a thread of its own at exit, and would
+  // fail for want of one. Put first, this setting is the one the sanitizer reads.
+  if (limits.noThreads) variables.insert(variables.begin(), "ASAN_OPTIONS=detect_leaks=0");
+#endif
+  if (limits.stackShift > 0) {
     variables.push_back("QUIZ_TEST_SHIFT=" + std::string(limits.stackShift, 'x'));
+  }
   return variables;
 }
 
