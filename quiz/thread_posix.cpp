@@ -23,7 +23,7 @@ void* run(void* start) {
 }  // namespace
 
 bool startThread(void (*body)(void*), void* argument, std::size_t stackBytes) {
-  Start* const start = new (std::nothrow) Start{body, argument};
+  auto* const start = new (std::nothrow) Start{body, argument};
   if (start == nullptr) return false;
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) {

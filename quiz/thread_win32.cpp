@@ -24,7 +24,7 @@ DWORD WINAPI run(void* start) {
 }  // namespace
 
 bool startThread(void (*body)(void*), void* argument, std::size_t stackBytes) {
-  Start* const start = new (std::nothrow) Start{body, argument};
+  auto* const start = new (std::nothrow) Start{body, argument};
   if (start == nullptr) return false;
   // Only the address space is reserved; pages are committed as the stack grows into them.
   const HANDLE thread =
