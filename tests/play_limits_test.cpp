@@ -35,7 +35,7 @@ TEST(PlayLimits, WithoutASecondThreadTheGameIsStillWon) {
     expectNext(p, wrongText(q));
   }
   // Each wrong answer cost 10 points; 5 for each fast right one wins them back and the game.
-  constexpr int rightAnswers = wrongAnswers * 2 + goalScore / 5;
+  constexpr int rightAnswers = 2 * wrongAnswers + static_cast<int>(goalScore / 5);
   answerRight(p, rightAnswers);
   expectSummary(p, wrongAnswers + rightAnswers, wrongAnswers);
   answer(p, "");

@@ -79,11 +79,16 @@ struct Unprivileged {
 Unprivileged unprivileged() {
   Unprivileged who;
   if (geteuid() != 0) return who;
-  const passwd* const nobody = getpwnam("nobody");
-  if (nobody == nullptr) return who;
+  passwd nobody{};
+  passwd* found = nullptr;
+  std::array<char, 4096> strings{};
+  if (getpwnam_r("nobody", &nobody, strings.data(), strings.size(), &found) != 0 ||
+      found == nullptr) {
+    return who;
+  }
   who.change = true;
-  who.uid = nobody->pw_uid;
-  who.gid = nobody->pw_gid;
+  who.uid = nobody.pw_uid;
+  who.gid = nobody.pw_gid;
   return who;
 }
 
@@ -134,6 +139,7 @@ void startThroughPipes(Player& p, const char* const* argv, const Limits& limits)
   const Unprivileged who = unprivileged();
   const std::vector<std::string> variables = environmentFor(limits);
   std::vector<const char*> envp;
+  envp.reserve(variables.size() + 1);
   for (const std::string& variable : variables) envp.push_back(variable.c_str());
   envp.push_back(nullptr);
   std::array<int, 2> in{};
