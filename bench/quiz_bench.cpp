@@ -369,6 +369,9 @@ std::vector<std::vector<double>> measureWaiting(const std::vector<Program>& buil
   }
   std::vector<std::vector<double>> used(builds.size());
   for (long number = 1; number <= rounds.waits; ++number) {
+    // A question's last steps after it is written, the clock and the read that goes to sleep,
+    // are not yet the wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::vector<std::int64_t> before;
     before.reserve(children.size());
     for (const Child& child : children) before.push_back(processCpuNs(child.program));
