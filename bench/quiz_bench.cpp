@@ -519,6 +519,7 @@ int main(int argc, char** argv) {
   }
   printMeasure("turnaround", turnaroundPrograms, figuresOfEach(turnaround), "µs", true);
   std::vector<Figures> cpuRows;
+  cpuRows.reserve(questionCpu.size());
   for (const double used : questionCpu) cpuRows.push_back(figuresOf({used}));
   printMeasure("CPU per question", turnaroundPrograms, cpuRows, "µs", false);
   for (std::size_t i = 0; i < builds.size(); ++i) {
