@@ -8,7 +8,7 @@
 // Made for one sending thread and one receiving thread. Neither locks nor spins: a side that
 // must wait sleeps on state until the other side changes it.
 struct Channel {
-  std::atomic<std::uint32_t> state = 0;  // the channel's flags, below
+  std::atomic<std::uint32_t> state = 0;  // "full" and which side sleeps: channel.cpp
   std::int64_t value = 0;                // the value offered; only the side that owns it touches it
 };
 
