@@ -152,8 +152,22 @@ std::string escaped(std::string_view text) {
   return std::regex_replace(std::string(text), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
+// Goes through text, which must be the next on the screen, exactly; gives up as soon as the
+// screen says otherwise.
 bool expectScreen(ConsoleRun& run, std::string_view text) {
-  return awaitScreen(run, std::regex(escaped(text)));
+  if (run.pid < 0) return false;
+  const auto deadline = Clock::now() + patience;
+  for (;;) {
+    const std::string_view rest = std::string_view(run.screen).substr(run.taken);
+    if (rest.starts_with(text)) {
+      run.taken += text.size();
+      return true;
+    }
+    if (!text.starts_with(rest) || !readMore(run, deadline)) {
+      giveUp(run, "Expected next on the screen:\n" + std::string(text));
+      return false;
+    }
+  }
 }
 
 // Types keys at the console. The first keys wait until Wine's console host has taken the
@@ -304,7 +318,7 @@ TEST(WineConsole, PlaysAWholeGame) {
   // Wine 8's console echoes each half of a surrogate pair as a character of its own; the game
   // reads the pair whole all the same.
   ASSERT_TRUE(
-      playToExitPrompt(run, {{"сорок", "сорок"}, {"\U0001F600", "(\U0001F600|\uFFFD\uFFFD)"}}));
+      playToExitPrompt(run, {{"сорок", "сорок"}, {"\U0001F600", "(?:\U0001F600|\uFFFD\uFFFD)"}}));
   type(run, "\r");
   EXPECT_TRUE(expectScreen(run, "\n"));
   EXPECT_EQ(exitStatus(run), 0);
