@@ -68,6 +68,7 @@ ConsoleRun startAtConsole(std::vector<std::string> arguments) {
                                          "wine"};
   arguments.insert(arguments.begin(), head.begin(), head.end());
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   winsize size{};
@@ -285,7 +286,10 @@ bool playToExitPrompt(ConsoleRun& run, const std::vector<TypedText>& typed) {
     const bool right = !textual || question->x * question->y == 0;
     const std::string verdict = right ? rightVerdict : escaped(question->wrongText());
     std::smatch shownVerdict;
-    if (!awaitScreen(run, std::regex(echo + "\n" + verdict), &shownVerdict)) {
+    std::string pattern = echo;
+    pattern += "\n";
+    pattern += verdict;
+    if (!awaitScreen(run, std::regex(pattern), &shownVerdict)) {
       return false;
     }
     wrong += right ? 0 : 1;
@@ -346,27 +350,30 @@ TEST(WineConsole, EndsWithStatusTwoOnCtrlC) {
 TEST(WineConsole, GivesTheConsoleBackAsItFoundIt) {
   const struct {
     std::string name;
+    std::string keys;   // the keys that end the game
+    std::string after;  // the screen after the keys, up to the parent's report
     unsigned mode;      // the input mode handed over: 0x1F7 as usual, 0x1F1 raw
     Stage stage;        // where the keys are typed
-    std::string keys;   // the keys that end the game
     int status;         // the game's exit status
-    std::string after;  // the screen after the keys, up to the parent's report
     bool nextLine;      // whether the parent reads a line after the game
   } cases[] = {
-      {"raw, the last Enter", 0x1F1, Stage::exitPrompt, "\r", 0, "\n", true},
+      {"raw, the last Enter", "\r", "\n", 0x1F1, Stage::exitPrompt, 0, true},
       // Wine's console keeps the read that the ended game had waiting, and gives it the next
       // line: the parent would not get it.
-      {"raw, Ctrl+C at a question", 0x1F1, Stage::question, "\x03", 2, "", false},
-      {"raw, Ctrl+Z and a command at the start prompt", 0x1F1, Stage::startPrompt,
+      {"raw, Ctrl+C at a question", "\x03", "", 0x1F1, Stage::question, 2, false},
+      {"raw, Ctrl+Z and a command at the start prompt",
        "\x1A"
        "echo LEAKED\r",
-       1, "^Zecho LEAKED\n\n", true},
-      {"as usual, Ctrl+Z alone at a question", 0x1F7, Stage::question, "\x1A\r", 1, "^Z\n\n", true},
+       "^Zecho LEAKED\n\n", 0x1F1, Stage::startPrompt, 1, true},
+      {"as usual, Ctrl+Z alone at a question", "\x1A\r", "^Z\n\n", 0x1F7, Stage::question, 1, true},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     ConsoleRun run = startGameUnderParent(row.mode, row.nextLine);
-    ASSERT_TRUE(reach(run, row.stage));
+    if (!reach(run, row.stage)) {
+      ADD_FAILURE() << "the game did not get to where the keys are typed";
+      continue;
+    }
     type(run, row.keys);
     char report[64];
     std::snprintf(report, sizeof report, "[exit %d, input mode %X]\n", row.status, row.mode);
