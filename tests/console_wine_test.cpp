@@ -110,6 +110,7 @@ void giveUp(ConsoleRun& run, const std::string& why) {
   if (run.pid > 0) {
     kill(-run.pid, SIGKILL);
     waitpid(run.pid, nullptr, 0);
+    close(run.terminal);
     run.pid = -1;
   }
 }
@@ -200,7 +201,7 @@ int exitStatus(ConsoleRun& run) {
       giveUp(run, "Wine did not exit.");
       return -1;
     }
-    readMore(run, Clock::now() + 10ms);
+    if (!readMore(run, Clock::now() + 10ms)) std::this_thread::sleep_for(10ms);
   }
   // Whatever Wine wrote last is still in the terminal.
   while (readMore(run, Clock::now() + 100ms)) {
