@@ -97,6 +97,7 @@ ConsoleRun startGame() { return startAtConsole({QUIZ_EXE}); }
 ConsoleRun startGameUnderParent(unsigned inputMode, bool readsNextLine) {
   char mode[16];
   std::snprintf(mode, sizeof mode, "%X", inputMode);
+  // The parent starts the game by its Windows path: a new prefix's drive Z: is the Unix root.
   std::vector<std::string> arguments = {CONSOLE_PARENT_EXE, mode, std::string("Z:") + QUIZ_EXE};
   if (readsNextLine) arguments.emplace_back("next");
   return startAtConsole(arguments);
