@@ -255,6 +255,11 @@ async function main() {
       await page.screenshot({ path: path.join(artefactDir, 'banner.png') });
     });
 
+    // Emscripten's runtime lists the workers that run threads of the program.
+    await check('the game and the operand source on two threads', async () => {
+      assert.equal(await page.evaluate(() => game.module.PThread.runningWorkers.length), 2);
+    });
+
     await check('a whole game to the summary and the last Enter', async () => {
       const count = await playWholeGame(page);
       console.log(`won after ${count} questions`);
