@@ -27,12 +27,10 @@ const encoder = new TextEncoder();
 let game = null;
 
 function showStatus(russian, english) {
-  statusLine.innerHTML = '';
-  statusLine.append(russian + ' · ');
   const inEnglish = document.createElement('span');
   inEnglish.lang = 'en';
   inEnglish.textContent = english;
-  statusLine.append(inEnglish);
+  statusLine.replaceChildren(`${russian} · `, inEnglish);
 }
 
 // Moves what waits into the game's input ring, as far as there is room, and wakes the game.
@@ -132,12 +130,10 @@ term.onData((data) => {
   for (const ch of data) typeChar(g, ch);
 });
 
-function gameOver(g, status) {
+// Ends the page's side of game g, says why, and offers a new game with the focus on its button.
+function gameOver(g, russian, english) {
   g.over = true;
-  showStatus(
-    `Игра окончена, код выхода ${status}. Кнопка ниже начинает новую.`,
-    `The game is over, exit status ${status}. The button below starts a new one.`,
-  );
+  showStatus(russian, english);
   newGameButton.hidden = false;
   newGameButton.focus();
 }
@@ -173,12 +169,10 @@ function startGame() {
       if (g.interruptRequested) interrupt(g);
       pump(g);
     },
-    onExit: (status) => gameOver(g, status),
-    onAbort: () => {
-      g.over = true;
-      showStatus('Игра остановилась из-за ошибки.', 'The game stopped on an error.');
-      newGameButton.hidden = false;
-    },
+    onExit: (status) => gameOver(g,
+      `Игра окончена, код выхода ${status}. Кнопка ниже начинает новую.`,
+      `The game is over, exit status ${status}. The button below starts a new one.`),
+    onAbort: () => gameOver(g, 'Игра остановилась из-за ошибки.', 'The game stopped on an error.'),
     // After an exit the runtime would throw to stop its caller; here nothing is left to stop.
     quit: () => {},
   };
