@@ -1,12 +1,16 @@
 // The quiz played through pipes, and a whole game at a terminal too: how answers are read,
 // interrupts, end of input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "player.h"
 
@@ -357,6 +361,59 @@ TEST(PlayPipes, AClosedOutputDoesNotStopTheGame) {
   type(p, "-1\n-1\n-1\n");
   endInput(p);
   expectExit(p, 1);
+}
+
+// A player who reads late leaves the quiz a full output. When that output is non-blocking, as a
+// terminal or pipe that another program set so may be, a write fails for the while with EAGAIN,
+// and the quiz must wait and write it again: every text still arrives, whole and in order.
+TEST(PlayPipes, AFullNonBlockingOutputStillGetsEveryText) {
+  Player p{Via::pipesFullOutput};
+  // Wrong answers never win: a question and a verdict for each, far more than the pipe holds.
+  constexpr int wrongAnswers = 200;
+  std::string lines = "\n";
+  for (int i = 0; i < wrongAnswers; ++i) lines += "-1\n";
+  type(p, lines);
+  endInput(p);
+  // Nothing is read until the pipe has no room for the longest text of a question, whose writes
+  // must then fail; a moment more lets the quiz meet that.
+  const int capacity = fcntl(p.output, F_GETPIPE_SZ);
+  constexpr int longestText = 64;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (int held = 0; held <= capacity - longestText;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << held << " bytes held";
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(ioctl(p.output, FIONREAD, &held), 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  expectStart(p);
+  for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
+    const Question q = readQuestion(p);
+    expectNext(p, wrongText(q));
+  }
+  readQuestion(p);
+  EXPECT_EQ(readRest(p), "\n");
+  expectExit(p, 1);
+}
+
+// Games started at the same moment, as on the machines of a class, must not ask the same
+// questions: the operands' seed changes far more often than once a second. Eighteen operands
+// agree by chance less than once in 10^15.
+TEST(PlayPipes, GamesStartedTogetherAskDifferentQuestions) {
+  const auto operandsOf = [](Player& p) {
+    expectStart(p);
+    answer(p, "");
+    answerRight(p, 8);
+    quitAtQuestion(p);
+    std::vector<std::int64_t> operands;
+    for (const Question& q : p.questions) operands.insert(operands.end(), {q.x, q.y});
+    return operands;
+  };
+  Player first{Via::pipes};
+  Player second{Via::pipes};
+  const std::vector<std::int64_t> ofFirst = operandsOf(first);
+  ASSERT_EQ(ofFirst.size(), 18U);
+  EXPECT_NE(ofFirst, operandsOf(second));
 }
 
 TEST(PlayPipes, AWinningLastLineWithoutLineEndStillWins) {

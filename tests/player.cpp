@@ -15,9 +15,6 @@
 #include <cstdlib>
 #include <regex>
 
-#include "banner.h"
-#include "goal.h"
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -69,6 +66,12 @@ void startThroughPipes(Player& p, const char* const* argv) {
       pipe2(err.data(), O_CLOEXEC) != 0) {
     std::abort();
   }
+  if (p.via == Via::pipesFullOutput) {
+    // The size is rounded up to a page, the least a pipe holds. The flag belongs to the pipe's
+    // open file, which the quiz shares.
+    fcntl(out[1], F_SETPIPE_SZ, 1);
+    setNonBlocking(out[1]);
+  }
   p.pid = fork();
   if (p.pid == 0) {
     dup2(in[0], STDIN_FILENO);
@@ -89,8 +92,9 @@ void startThroughPipes(Player& p, const char* const* argv) {
 }
 
 // A terminal as a person has it: canonical lines with echo, Ctrl+C as the interrupt, Ctrl+D as
-// end of input, Enter's carriage return read as a line feed. Only the output's line feeds are
-// left as they are, so that the quiz's bytes reach the test unchanged.
+// end of input, Ctrl+S and Ctrl+Q to stop and restart output, Enter's carriage return read as a
+// line feed. Only the output's line feeds are left as they are, so that the quiz's bytes reach
+// the test unchanged.
 void startAtTerminal(Player& p, const char* const* argv) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   std::array<char, 128> name{};
@@ -101,11 +105,13 @@ void startAtTerminal(Player& p, const char* const* argv) {
   const int slave = open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios modes{};
   if (slave < 0 || tcgetattr(slave, &modes) != 0) std::abort();
-  modes.c_iflag |= ICRNL;
+  modes.c_iflag |= ICRNL | IXON;
   modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
   modes.c_lflag |= ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | IEXTEN;
   modes.c_cc[VINTR] = 0x03;
   modes.c_cc[VEOF] = 0x04;
+  modes.c_cc[VSTOP] = 0x13;
+  modes.c_cc[VSTART] = 0x11;
   if (tcsetattr(slave, TCSANOW, &modes) != 0) std::abort();
   p.pid = fork();
   if (p.pid == 0) {
@@ -250,6 +256,7 @@ Player::Player(Via how) : via(how) {
   const char* const withCat[] = {"/bin/sh", "-c", quizThenCat.c_str(), nullptr};
   switch (how) {
     case Via::pipes:
+    case Via::pipesFullOutput:
       startThroughPipes(*this, alone);
       break;
     case Via::pipesThenCat:
@@ -429,7 +436,7 @@ std::string verdictFor(const Question& q, std::int64_t value) {
   return value == q.product() ? std::string(fastWord) : wrongText(q);
 }
 
-void expectStart(Player& p) { expectNext(p, headerText(goalScore) + std::string(startPrompt)); }
+void expectStart(Player& p) { expectNext(p, std::string(banner) + std::string(startPrompt)); }
 
 void answerRight(Player& p, int count) {
   for (int i = 0; i < count && !p.stuck; ++i) {

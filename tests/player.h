@@ -10,12 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "game_texts.h"
+
 // How the quiz meets its player.
 enum class Via {
   pipes,         // standard input and output are pipes; standard error is a pipe of its own
   pipesThenCat,  // as pipes, through `sh -c 'timesquiz; echo "exit $?"; cat'`, which shows what the
                  // quiz left unread in its input
   terminal,      // a new pseudo-terminal is the controlling terminal and standard 0, 1 and 2
+  pipesFullOutput,  // as pipes, but the quiz's output is non-blocking and holds only one page,
+                    // so that it is full as soon as the test reads late
 };
 
 // How long any wait on the quiz may last before it is killed and the test fails; generous for
@@ -84,13 +88,6 @@ std::string readRest(Player& p);
 Ending waitExit(Player& p);
 // Expects the quiz to end by itself with code, and to have written nothing to standard error.
 void expectExit(Player& p, int code);
-
-// The game's texts.
-inline constexpr std::string_view startPrompt =
-    "Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n";
-inline constexpr std::string_view exitPrompt = "\n\nНажмите Enter для для выхода\n";
-// What a right answer earns under 2 seconds, which every scripted answer takes.
-inline constexpr std::string_view fastWord = "Восхитительно";
 
 std::string wrongText(const Question& q);
 // The verdict on a fast answer of value to q.
