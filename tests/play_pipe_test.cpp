@@ -1,15 +1,12 @@
 // The quiz played through pipes, and a whole game at a terminal too: how answers are read,
 // interrupts, end of input.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "player.h"
@@ -364,36 +361,29 @@ TEST(PlayPipes, AClosedOutputDoesNotStopTheGame) {
 }
 
 // A player who reads late leaves the quiz a full output. When that output is non-blocking, as a
-// terminal or pipe that another program set so may be, a write fails for the while with EAGAIN,
-// and the quiz must wait and write it again: every text still arrives, whole and in order.
+// terminal or pipe that another program set so may be, a write fails for the while with EAGAIN
+// or takes only what fits, and the quiz must wait and write the rest: every text still arrives,
+// whole and in order.
 TEST(PlayPipes, AFullNonBlockingOutputStillGetsEveryText) {
-  Player p{Via::pipesFullOutput};
-  // Wrong answers never win: a question and a verdict for each, far more than the pipe holds.
-  constexpr int wrongAnswers = 200;
-  std::string lines = "\n";
-  for (int i = 0; i < wrongAnswers; ++i) lines += "-1\n";
-  type(p, lines);
-  endInput(p);
-  // Nothing is read until the pipe has no room for the longest text of a question, whose writes
-  // must then fail; a moment more lets the quiz meet that.
-  const int capacity = fcntl(p.output, F_GETPIPE_SZ);
-  constexpr int longestText = 64;
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  for (int held = 0; held <= capacity - longestText;) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << held << " bytes held";
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(ioctl(p.output, FIONREAD, &held), 0);
+  for (const Via via : {Via::pipes, Via::terminal}) {
+    SCOPED_TRACE(via == Via::pipes ? "through pipes" : "at a terminal");
+    Player p{via, Output::full};
+    expectStart(p);
+    // Wrong answers never win: a question and a verdict for each, more than the output holds.
+    constexpr int wrongAnswers = 1500;
+    std::string lines = "\n";
+    for (int i = 0; i < wrongAnswers; ++i) lines += "-1\n";
+    type(p, lines);
+    endInput(p);
+    awaitFullOutput(p);
+    for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
+      const Question q = readQuestion(p);
+      expectNext(p, wrongText(q));
+    }
+    readQuestion(p);
+    EXPECT_EQ(readRest(p), "\n");
+    expectExit(p, 1);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-
-  expectStart(p);
-  for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
-    const Question q = readQuestion(p);
-    expectNext(p, wrongText(q));
-  }
-  readQuestion(p);
-  EXPECT_EQ(readRest(p), "\n");
-  expectExit(p, 1);
 }
 
 // Games started at the same moment, as on the machines of a class, must not ask the same

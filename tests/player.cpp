@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -58,7 +59,7 @@ void resetSignals() {
   pthread_sigmask(SIG_SETMASK, &none, nullptr);
 }
 
-void startThroughPipes(Player& p, const char* const* argv) {
+void startThroughPipes(Player& p, const char* const* argv, Output output) {
   std::array<int, 2> in{};
   std::array<int, 2> out{};
   std::array<int, 2> err{};
@@ -66,7 +67,7 @@ void startThroughPipes(Player& p, const char* const* argv) {
       pipe2(err.data(), O_CLOEXEC) != 0) {
     std::abort();
   }
-  if (p.via == Via::pipesFullOutput) {
+  if (output == Output::full) {
     // The size is rounded up to a page, the least a pipe holds. The flag belongs to the pipe's
     // open file, which the quiz shares.
     fcntl(out[1], F_SETPIPE_SZ, 1);
@@ -95,7 +96,7 @@ void startThroughPipes(Player& p, const char* const* argv) {
 // end of input, Ctrl+S and Ctrl+Q to stop and restart output, Enter's carriage return read as a
 // line feed. Only the output's line feeds are left as they are, so that the quiz's bytes reach
 // the test unchanged.
-void startAtTerminal(Player& p, const char* const* argv) {
+void startAtTerminal(Player& p, const char* const* argv, Output output) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   std::array<char, 128> name{};
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -112,6 +113,12 @@ void startAtTerminal(Player& p, const char* const* argv) {
   modes.c_cc[VEOF] = 0x04;
   modes.c_cc[VSTOP] = 0x13;
   modes.c_cc[VSTART] = 0x11;
+  if (output == Output::full) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    // The quiz's standard input, output and error are this one open file, so its input is
+    // non-blocking too.
+    setNonBlocking(slave);
+  }
   if (tcsetattr(slave, TCSANOW, &modes) != 0) std::abort();
   p.pid = fork();
   if (p.pid == 0) {
@@ -247,7 +254,7 @@ Shape parseQuestion(std::string_view text, Question& q) {
 
 }  // namespace
 
-Player::Player(Via how) : via(how) {
+Player::Player(Via how, Output output) : via(how) {
   // A quiz that has ended must fail a test that types to it, not kill the test program.
   signal(SIGPIPE, SIG_IGN);
   static const std::string quiz = QUIZ_PATH;
@@ -256,14 +263,13 @@ Player::Player(Via how) : via(how) {
   const char* const withCat[] = {"/bin/sh", "-c", quizThenCat.c_str(), nullptr};
   switch (how) {
     case Via::pipes:
-    case Via::pipesFullOutput:
-      startThroughPipes(*this, alone);
+      startThroughPipes(*this, alone, output);
       break;
     case Via::pipesThenCat:
-      startThroughPipes(*this, withCat);
+      startThroughPipes(*this, withCat, output);
       break;
     case Via::terminal:
-      startAtTerminal(*this, alone);
+      startAtTerminal(*this, alone, output);
       break;
   }
 }
@@ -277,6 +283,38 @@ Player::~Player() {
   for (const int fd : {input, output == input ? -1 : output, errors}) {
     if (fd >= 0) close(fd);
   }
+}
+
+void awaitFullOutput(Player& p) {
+  const auto full = [&] {
+    if (p.via == Via::terminal) {
+      // The terminal offers its writer no room: asked from a descriptor of the test's own, as
+      // the quiz's may not be polled from here.
+      std::array<char, 128> name{};
+      if (ptsname_r(p.output, name.data(), name.size()) != 0) std::abort();
+      const int slave = open(name.data(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      pollfd room{slave, POLLOUT, 0};
+      const bool none = slave >= 0 && poll(&room, 1, 0) == 0;
+      close(slave);
+      return none;
+    }
+    // A pipe takes a short text whole or not at all: full once no question or verdict fits.
+    constexpr int longestText = 64;
+    int held = 0;
+    ioctl(p.output, FIONREAD, &held);
+    return held > fcntl(p.output, F_GETPIPE_SZ) - longestText;
+  };
+  const auto deadline = Clock::now() + patience;
+  while (!full()) {
+    if (Clock::now() > deadline) {
+      giveUp(p,
+             "The quiz's output did not fill within " + std::to_string(patience.count()) + " ms.");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // A moment more for the quiz to meet the full output.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 void type(Player& p, std::string_view text) {

@@ -18,8 +18,15 @@ enum class Via {
   pipesThenCat,  // as pipes, through `sh -c 'timesquiz; echo "exit $?"; cat'`, which shows what the
                  // quiz left unread in its input
   terminal,      // a new pseudo-terminal is the controlling terminal and standard 0, 1 and 2
-  pipesFullOutput,  // as pipes, but the quiz's output is non-blocking and holds only one page,
-                    // so that it is full as soon as the test reads late
+};
+
+// What the quiz's output does when the test reads late.
+enum class Output {
+  waits,  // a write waits for room
+  // Non-blocking, so that a write fails while there is no room, or takes only what fits; and full
+  // as soon as the test reads late: a pipe holds one page, a terminal some 64 KiB and echoes
+  // nothing, so that what is typed does not mix into the quiz's own bytes.
+  full,
 };
 
 // How long any wait on the quiz may last before it is killed and the test fails; generous for
@@ -42,7 +49,7 @@ struct Ending {
 
 // One run of the quiz. The constructor starts it; the destructor kills it if it still runs.
 struct Player {
-  explicit Player(Via how);
+  explicit Player(Via how, Output output = Output::waits);
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -66,6 +73,9 @@ struct Player {
   rusage usage{};  // of the ended quiz
 };
 
+// Waits, reading nothing, until the quiz's output has no room left, so that its writes fail
+// from then on; for a quiz started with Output::full.
+void awaitFullOutput(Player& p);
 // Types text as it stands: at a terminal, "\r" is Enter, 0x03 Ctrl+C and 0x04 Ctrl+D.
 void type(Player& p, std::string_view text);
 // Types a line and Enter; at a terminal, also checks that the line is echoed.
