@@ -260,6 +260,9 @@ struct SplitCase {
   const char* atOnce;     // the value that answers the next question without typing
 };
 
+// What a read leaves of its line answers the next question. A quiz that read ahead into a buffer
+// of its own would pass this too: that it reads no more than it takes shows only in what it
+// leaves for the next program.
 TEST(PlayPipes, TheRestOfALineAnswersTheNextQuestionAtOnce) {
   const SplitCase cases[] = {
       {"start line with two tokens", "42 x", nullptr, "42"},
@@ -427,6 +430,8 @@ struct LeftoverCase {
   const char* left;   // what the next program reads
 };
 
+// The quiz reads one byte at a time and never past what it takes: a quiz that read ahead, even
+// into a buffer it then used up byte by byte, would take these bytes with it when it ended.
 TEST(PlayPipes, WhatTheQuizDoesNotReadIsLeftForTheNextProgram) {
   const LeftoverCase cases[] = {
       {"the rest of the winning line feeds the exit prompt", "# 99 rest\nmore\n", "est\nmore\n"},
@@ -482,8 +487,9 @@ long peakMemoryReading(std::size_t zeros) {
 }
 
 TEST(PlayPipes, ALongAnswerTakesNoMoreMemory) {
-  // The quiz reads one byte per system call, over a second per MiB: 4 MiB is enough to show a
-  // token kept whole, against a margin well above what runs differ by (under 1 MiB).
+  // This shows the memory a long token takes, not how it is read. At one byte per system call
+  // a MiB takes over a second to read: 4 MiB is enough to show a token kept whole, against a
+  // margin well above what runs differ by (under 1 MiB).
   constexpr std::size_t zeros = std::size_t{4} << 20;
   constexpr long marginKiB = 2048;
   const long usual = peakMemoryReading(1);

@@ -279,9 +279,10 @@ TEST(PlayWine, PlaysWholeGamesToTheExitPrompt) {
   }
 }
 
-// A second token on a line: the read takes its first character and leaves the rest in the pipe,
-// where it answers the next question at once. Only a read of one byte at a time leaves it.
-TEST(PlayWine, LeavesTheRestOfATwoTokenLineForTheNextQuestion) {
+// A second token on a line: the read takes its first character, and the rest of the line answers
+// the next question at once. A quiz that read ahead into a buffer of its own would pass too; that
+// it reads no more than it takes shows only in what it leaves in the input when it ends.
+TEST(PlayWine, TheRestOfATwoTokenLineAnswersTheNextQuestion) {
   const struct {
     std::string second;                    // sent after the right answer on its line
     bool (*nextIsRight)(const Question&);  // how the question after it fares, unanswered
