@@ -372,13 +372,10 @@ TEST(PlayPipes, AFullNonBlockingOutputStillGetsEveryText) {
     SCOPED_TRACE(via == Via::pipes ? "through pipes" : "at a terminal");
     Player p{via, Output::full};
     expectStart(p);
-    // Wrong answers never win: a question and a verdict for each, more than the output holds.
-    constexpr int wrongAnswers = 1500;
-    std::string lines = "\n";
-    for (int i = 0; i < wrongAnswers; ++i) lines += "-1\n";
-    type(p, lines);
+    type(p, "\n");
+    // Wrong answers never win: each brings a question and a verdict.
+    const int wrongAnswers = fillOutput(p, "-1\n");
     endInput(p);
-    awaitFullOutput(p);
     for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
       const Question q = readQuestion(p);
       expectNext(p, wrongText(q));

@@ -285,7 +285,7 @@ Player::~Player() {
   }
 }
 
-void awaitFullOutput(Player& p) {
+int fillOutput(Player& p, std::string_view line) {
   const auto full = [&] {
     if (p.via == Via::terminal) {
       // The terminal offers its writer no room: asked from a descriptor of the test's own, as
@@ -304,17 +304,26 @@ void awaitFullOutput(Player& p) {
     ioctl(p.output, FIONREAD, &held);
     return held > fcntl(p.output, F_GETPIPE_SZ) - longestText;
   };
+  // A few lines at a time, so that little is typed ahead of the quiz: a terminal holds only
+  // some 4 KiB of typed lines.
+  constexpr int linesAtATime = 20;
+  std::string lines;
+  for (int i = 0; i < linesAtATime; ++i) lines += line;
+  int typed = 0;
   const auto deadline = Clock::now() + patience;
-  while (!full()) {
+  while (!full() && !p.stuck) {
     if (Clock::now() > deadline) {
       giveUp(p,
              "The quiz's output did not fill within " + std::to_string(patience.count()) + " ms.");
-      return;
+      break;
     }
+    type(p, lines);
+    typed += linesAtATime;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // A moment more for the quiz to meet the full output.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return typed;
 }
 
 void type(Player& p, std::string_view text) {

@@ -23,9 +23,10 @@ enum class Via {
 // What the quiz's output does when the test reads late.
 enum class Output {
   waits,  // a write waits for room
-  // Non-blocking, so that a write fails while there is no room, or takes only what fits; and full
-  // as soon as the test reads late: a pipe holds one page, a terminal some 64 KiB and echoes
-  // nothing, so that what is typed does not mix into the quiz's own bytes.
+  // Non-blocking, so that a write fails while there is no room, or takes only what fits; and soon
+  // full when the test reads late: a pipe holds one page, a terminal what its system allows
+  // (some 20 KiB on Linux) and echoes nothing, so that what is typed does not mix into the quiz's
+  // own bytes.
   full,
 };
 
@@ -73,9 +74,10 @@ struct Player {
   rusage usage{};  // of the ended quiz
 };
 
-// Waits, reading nothing, until the quiz's output has no room left, so that its writes fail
-// from then on; for a quiz started with Output::full.
-void awaitFullOutput(Player& p);
+// Types line over and over, reading nothing, until the quiz's output has no room left, so that
+// its writes fail from then on; returns how many times line was typed. For a quiz started with
+// Output::full.
+int fillOutput(Player& p, std::string_view line);
 // Types text as it stands: at a terminal, "\r" is Enter, 0x03 Ctrl+C and 0x04 Ctrl+D.
 void type(Player& p, std::string_view text);
 // Types a line and Enter; at a terminal, also checks that the line is echoed.
