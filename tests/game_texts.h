@@ -1,4 +1,5 @@
-// The game's fixed texts and goal, written out byte for byte as the end-to-end tests expect them.
+// The game's fixed texts and goal, written out byte for byte: what the end-to-end tests and the
+// banner's unit test expect.
 #pragma once
 
 #include <cstdint>
