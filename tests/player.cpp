@@ -288,8 +288,8 @@ Player::~Player() {
 int fillOutput(Player& p, std::string_view line) {
   const auto full = [&] {
     if (p.via == Via::terminal) {
-      // The terminal offers its writer no room: asked from a descriptor of the test's own, as
-      // the quiz's may not be polled from here.
+      // The room a terminal has for its writer shows only on the quiz's side of it: asked
+      // through a descriptor of the test's own.
       std::array<char, 128> name{};
       if (ptsname_r(p.output, name.data(), name.size()) != 0) std::abort();
       const int slave = open(name.data(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
