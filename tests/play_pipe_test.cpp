@@ -364,7 +364,7 @@ TEST(PlayPipes, AClosedOutputDoesNotStopTheGame) {
 }
 
 // A player who reads late leaves the quiz a full output. When that output is non-blocking, as a
-// terminal or pipe that another program set so may be, a write fails for the while with EAGAIN
+// terminal or pipe that another program set so may be, a write fails for a while with EAGAIN
 // or takes only what fits, and the quiz must wait and write the rest: every text still arrives,
 // whole and in order.
 TEST(PlayPipes, AFullNonBlockingOutputStillGetsEveryText) {
@@ -386,7 +386,7 @@ TEST(PlayPipes, AFullNonBlockingOutputStillGetsEveryText) {
   }
 }
 
-// Games started at the same moment, as on the machines of a class, must not ask the same
+// Games started at the same moment, by a script or by a room of players, must not ask the same
 // questions: the operands' seed changes far more often than once a second. Eighteen operands
 // agree by chance less than once in 10^15.
 TEST(PlayPipes, GamesStartedTogetherAskDifferentQuestions) {
