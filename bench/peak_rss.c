@@ -1,5 +1,6 @@
-// Starts a program and, once it has ended, writes to standard error its peak resident set size
-// as wait4 reports it and this launcher's own peak, in KiB, then exits as the program did.
+// Starts a program and writes its process id to standard error, so that its CPU clock can be
+// read while it runs; once it has ended, writes its peak resident set size as wait4 reports it
+// and this launcher's own peak, in KiB, then exits as the program did.
 //
 // A process started with posix_spawn or fork counts the memory of its parent until its exec, so
 // a peak taken from the benchmark's driver would be the driver's. This launcher is small, static
@@ -44,6 +45,11 @@ int main(int argc, char** argv) {
   if (argc < 2) return 127;
   pid_t pid = 0;
   if (posix_spawn(&pid, argv[1], NULL, NULL, argv + 1, environ) != 0) return 127;
+  char started[24];
+  char* startedEnd = started;
+  appendNumber(&startedEnd, pid);
+  *startedEnd++ = '\n';
+  (void)!write(STDERR_FILENO, started, (size_t)(startedEnd - started));
   int status = 0;
   struct rusage usage;
   memset(&usage, 0, sizeof usage);

@@ -1,5 +1,6 @@
 // Measures the quiz in each of its link modes against baselines built beside it: start-up, peak
-// memory, turnaround through pipes and CPU use while a question waits. Prints one table.
+// memory, turnaround through pipes, CPU per question and CPU use while a question waits. Prints
+// one table.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -125,9 +126,20 @@ Finished reapLaunched(pid_t pid, int report) {
   return finished;
 }
 
+// The launcher's first line: the process id of the program it started.
+pid_t readProgramId(int report) {
+  std::string line;
+  char byte = 0;
+  while (read(report, &byte, 1) == 1 && byte != '\n') line += byte;
+  const auto pid = static_cast<pid_t>(std::atol(line.c_str()));
+  if (pid <= 0) fail("no process id from the launcher");
+  return pid;
+}
+
 // A program started through the launcher with pipes on both ends, as a player would drive it.
 struct Child {
-  pid_t pid = -1;
+  pid_t pid = -1;      // the launcher's
+  pid_t program = -1;  // the program's own
   int toChild = -1;    // its standard input
   int fromChild = -1;  // its standard output
   int report = -1;     // the launcher's report
@@ -153,6 +165,7 @@ Child startPiped(const std::string& path) {
   child.toChild = toChild[1];
   child.fromChild = fromChild[0];
   child.report = report[0];
+  child.program = readProgramId(child.report);
   return child;
 }
 
@@ -254,8 +267,9 @@ void measureStartUp(const std::vector<Program>& programs, int runs,
   for (int run = 0; run < runs; ++run) {
     for (std::size_t k = 0; k < programs.size(); ++k) {
       const std::size_t i = (k + static_cast<std::size_t>(run)) % programs.size();
-      // The C programs exit with 0, the quiz with 1 when its input ends before the game.
-      const int expected = programs[i].name.starts_with("C ") ? 0 : 1;
+      // The hello worlds exit with 0, the quiz and the floor with 1 when their input ends before
+      // the game.
+      const int expected = programs[i].name.starts_with("C hello") ? 0 : 1;
       const std::int64_t start = nowNs();
       const int status = reapStatus(spawnWith({programs[i].path}, devNull, devNull));
       times[i].push_back(static_cast<double>(nowNs() - start) / 1e6);
@@ -263,6 +277,7 @@ void measureStartUp(const std::vector<Program>& programs, int runs,
       openPipe(report);
       const pid_t pid = spawnWith({LAUNCHER, programs[i].path}, devNull, devNull, report[1]);
       close(report[1]);
+      readProgramId(report[0]);
       const Finished finished = reapLaunched(pid, report[0]);
       memory[i].push_back(finished.peakKib);
       launcher.push_back(finished.launcherPeakKib);
@@ -297,9 +312,11 @@ std::vector<std::vector<double>> measureGames(const std::vector<Program>& builds
 
 // All programs play at once, one question each in turn: from the answer line written to the
 // next question read in full, in µs. Two right answers and a wrong one keep the score from
-// ever reaching the goal. Also returns each program's peak memory over its long game.
+// ever reaching the goal. Also returns each program's CPU time per measured question, in µs, and
+// its peak memory over its long game.
 void measureTurnaround(const std::vector<Program>& programs, const Rounds& rounds,
-                       std::vector<std::vector<double>>& times, std::vector<double>& memory) {
+                       std::vector<std::vector<double>>& times, std::vector<double>& cpu,
+                       std::vector<double>& memory) {
   std::vector<Child> children;
   std::vector<Question> pending;
   for (const Program& program : programs) {
@@ -309,8 +326,14 @@ void measureTurnaround(const std::vector<Program>& programs, const Rounds& round
   pending.reserve(children.size());
   for (Child& child : children) pending.push_back(readQuestion(child, 1));
   times.assign(programs.size(), {});
+  std::vector<std::int64_t> cpuBefore(children.size());
   const long total = rounds.warmUp + rounds.questions;
   for (long number = 1; number <= total; ++number) {
+    if (number == rounds.warmUp + 1) {
+      for (std::size_t i = 0; i < children.size(); ++i) {
+        cpuBefore[i] = processCpuNs(children[i].program);
+      }
+    }
     for (std::size_t k = 0; k < children.size(); ++k) {
       const std::size_t i = (k + static_cast<std::size_t>(number)) % children.size();
       const std::string answer = answerLine(pending[i], number % 3 != 0);
@@ -320,6 +343,11 @@ void measureTurnaround(const std::vector<Program>& programs, const Rounds& round
       const std::int64_t took = nowNs() - start;
       if (number > rounds.warmUp) times[i].push_back(static_cast<double>(took) / 1e3);
     }
+  }
+  cpu.clear();
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const auto used = static_cast<double>(processCpuNs(children[i].program) - cpuBefore[i]);
+    cpu.push_back(used / 1e3 / rounds.questions);
   }
   memory.clear();
   for (std::size_t i = 0; i < children.size(); ++i) {
@@ -341,12 +369,15 @@ std::vector<std::vector<double>> measureWaiting(const std::vector<Program>& buil
   }
   std::vector<std::vector<double>> used(builds.size());
   for (long number = 1; number <= rounds.waits; ++number) {
+    // A question's last steps after it is written, the clock and the read that goes to sleep,
+    // are not yet the wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::vector<std::int64_t> before;
     before.reserve(children.size());
-    for (const Child& child : children) before.push_back(processCpuNs(child.pid));
+    for (const Child& child : children) before.push_back(processCpuNs(child.program));
     std::this_thread::sleep_for(std::chrono::duration<double>(rounds.waitSeconds));
     for (std::size_t i = 0; i < children.size(); ++i) {
-      used[i].push_back(static_cast<double>(processCpuNs(children[i].pid) - before[i]) / 1e6);
+      used[i].push_back(static_cast<double>(processCpuNs(children[i].program) - before[i]) / 1e6);
       writeAll(children[i].toChild, answerLine(pending[i], false));
       pending[i] = readQuestion(children[i], number + 1);
     }
@@ -355,22 +386,29 @@ std::vector<std::vector<double>> measureWaiting(const std::vector<Program>& buil
   return used;
 }
 
+// One row of the table; its median divided by each baseline's median, where that is above 0.
 void printRow(const std::string& measure, const std::string& program, const Figures& figures,
-              const char* unit, double baseline, bool withP99) {
-  std::printf("%-26s %-22s %10.3f", measure.c_str(), program.c_str(), figures.median);
+              const char* unit, const std::vector<double>& baselines, bool withP99) {
+  std::printf("%-26s %-26s %10.3f", measure.c_str(), program.c_str(), figures.median);
   if (withP99) {
     std::printf(" %10.3f", figures.p99);
   } else {
     std::printf(" %10s", "");
   }
   std::printf(" %10.3f %10.3f  %-4s", figures.min, figures.max, unit);
-  if (baseline > 0) std::printf(" %6.2fx", figures.median / baseline);
+  for (const double baseline : baselines) {
+    if (baseline > 0) {
+      std::printf(" %6.2fx", figures.median / baseline);
+    } else {
+      std::printf(" %7s", "");
+    }
+  }
   std::printf("\n");
 }
 
 void printHeading() {
-  std::printf("\n%-26s %-22s %10s %10s %10s %10s  %-4s %7s\n", "Measure", "Program", "median",
-              "p99", "min", "max", "unit", "ratio");
+  std::printf("\n%-26s %-26s %10s %10s %10s %10s  %-4s %7s %7s\n", "Measure", "Program", "median",
+              "p99", "min", "max", "unit", "ratio 1", "ratio 2");
 }
 
 // The system's load averages, which say how far the figures can be trusted on a shared machine.
@@ -409,21 +447,30 @@ int main(int argc, char** argv) {
       builds.push_back({argument.substr(argument.rfind('/') + 1), argument});
     }
   }
-  std::vector<Program> startUpPrograms = {{"C hello world", HELLO_C},
-                                          {"C hello world, static", HELLO_C_STATIC}};
+  // The baselines come first in each list; the first two of each are the table's ratios.
+  const std::vector<Program> startUpBaselines = {
+      {"C hello world", HELLO_C},
+      {"floor, two threads", FLOOR_RENDEZVOUS},
+      {"C hello world, static", HELLO_C_STATIC},
+  };
+  std::vector<Program> startUpPrograms = startUpBaselines;
   startUpPrograms.insert(startUpPrograms.end(), builds.begin(), builds.end());
-  std::vector<Program> turnaroundPrograms = {{"floor, one thread", FLOOR}};
+  const std::vector<Program> turnaroundBaselines = {
+      {"floor, one thread", FLOOR},
+      {"floor, two threads", FLOOR_RENDEZVOUS},
+  };
+  std::vector<Program> turnaroundPrograms = turnaroundBaselines;
   turnaroundPrograms.insert(turnaroundPrograms.end(), builds.begin(), builds.end());
 
   std::printf(
       "Runs: %d start-ups, %d games, %d turnarounds (after %d unmeasured), %d waits of "
-      "%.1f s; ratios are of medians to the first row of each measure.\n",
+      "%.1f s; ratios are of medians to the first two rows of each measure.\n",
       rounds.startUps, rounds.games, rounds.questions, rounds.warmUp, rounds.waits,
       rounds.waitSeconds);
   std::printf("Load average before: %s\n", loadAverage().c_str());
-  std::printf("\n%-49s %10s\n", "Executable", "bytes");
+  std::printf("\n%-53s %10s\n", "Executable", "bytes");
   for (const Program& program : startUpPrograms) {
-    std::printf("%-49s %10ld\n", program.name.c_str(), fileSize(program.path));
+    std::printf("%-53s %10ld\n", program.name.c_str(), fileSize(program.path));
   }
 
   std::vector<std::vector<double>> startTimes;
@@ -432,37 +479,51 @@ int main(int argc, char** argv) {
   measureStartUp(startUpPrograms, rounds.startUps, startTimes, startMemory, launcherMemory);
   const std::vector<std::vector<double>> gameMemory = measureGames(builds, rounds.games);
   std::vector<std::vector<double>> turnaround;
+  std::vector<double> questionCpu;
   std::vector<double> longGameMemory;
-  measureTurnaround(turnaroundPrograms, rounds, turnaround, longGameMemory);
+  measureTurnaround(turnaroundPrograms, rounds, turnaround, questionCpu, longGameMemory);
   const std::vector<std::vector<double>> waiting = measureWaiting(builds, rounds);
 
+  // Each row's ratios to the first two rows' medians, none to itself.
+  const auto ratiosTo = [](const std::vector<Figures>& rows, std::size_t row) {
+    std::vector<double> baselines;
+    for (std::size_t base = 0; base < 2; ++base) {
+      baselines.push_back(row == base ? 0 : rows[base].median);
+    }
+    return baselines;
+  };
+  const auto printMeasure = [&](const std::string& measure, const std::vector<Program>& programs,
+                                const std::vector<Figures>& rows, const char* unit, bool withP99) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+      printRow(measure, programs[i].name, rows[i], unit, ratiosTo(rows, i), withP99);
+    }
+  };
+  const auto figuresOfEach = [](const std::vector<std::vector<double>>& values) {
+    std::vector<Figures> rows;
+    rows.reserve(values.size());
+    for (const std::vector<double>& set : values) rows.push_back(figuresOf(set));
+    return rows;
+  };
+
   printHeading();
-  const double startBase = figuresOf(startTimes[0]).median;
-  for (std::size_t i = 0; i < startUpPrograms.size(); ++i) {
-    printRow("start-up", startUpPrograms[i].name, figuresOf(startTimes[i]), "ms",
-             i == 0 ? 0 : startBase, false);
-  }
-  const double memoryBase = figuresOf(startMemory[0]).median;
-  for (std::size_t i = 0; i < startUpPrograms.size(); ++i) {
-    printRow("peak memory, start-up", startUpPrograms[i].name, figuresOf(startMemory[i]), "KiB",
-             i == 0 ? 0 : memoryBase, false);
-  }
-  printRow("peak memory, start-up", "(the launcher's own)", figuresOf(launcherMemory), "KiB", 0,
+  printMeasure("start-up", startUpPrograms, figuresOfEach(startTimes), "ms", false);
+  printMeasure("peak memory, start-up", startUpPrograms, figuresOfEach(startMemory), "KiB", false);
+  printRow("peak memory, start-up", "(the launcher's own)", figuresOf(launcherMemory), "KiB", {},
            false);
   for (std::size_t i = 0; i < builds.size(); ++i) {
-    printRow("peak memory, won game", builds[i].name, figuresOf(gameMemory[i]), "KiB", 0, false);
+    printRow("peak memory, won game", builds[i].name, figuresOf(gameMemory[i]), "KiB", {}, false);
   }
   for (std::size_t i = 0; i < turnaroundPrograms.size(); ++i) {
     printRow("peak memory, long game", turnaroundPrograms[i].name, figuresOf({longGameMemory[i]}),
-             "KiB", 0, false);
+             "KiB", {}, false);
   }
-  const double turnBase = figuresOf(turnaround[0]).median;
-  for (std::size_t i = 0; i < turnaroundPrograms.size(); ++i) {
-    printRow("turnaround", turnaroundPrograms[i].name, figuresOf(turnaround[i]), "µs",
-             i == 0 ? 0 : turnBase, true);
-  }
+  printMeasure("turnaround", turnaroundPrograms, figuresOfEach(turnaround), "µs", true);
+  std::vector<Figures> cpuRows;
+  cpuRows.reserve(questionCpu.size());
+  for (const double used : questionCpu) cpuRows.push_back(figuresOf({used}));
+  printMeasure("CPU per question", turnaroundPrograms, cpuRows, "µs", false);
   for (std::size_t i = 0; i < builds.size(); ++i) {
-    printRow("CPU while waiting", builds[i].name, figuresOf(waiting[i]), "ms", 0, false);
+    printRow("CPU while waiting", builds[i].name, figuresOf(waiting[i]), "ms", {}, false);
   }
   std::printf("\nLoad average after: %s\n", loadAverage().c_str());
   return 0;

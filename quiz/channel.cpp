@@ -1,39 +1,51 @@
 // The hand-off between the operand source and the game.
 #include "channel.h"
 
-#include <chrono>
-#include <thread>
+#include "wait_word.h"
 
 namespace {
 
-// How long a receive keeps checking before it sleeps. The game asks for its second operand
-// right after taking the first, and the producer, woken by that, offers it within a few
-// microseconds: checking that long saves the game being put to sleep and woken again, which
-// costs more than the wait itself. The wait is only ever this short, so no CPU goes to it
-// while the player thinks.
-constexpr auto receiveSpin = std::chrono::microseconds(100);
+// The flags in Channel::state. While full is clear the sender owns value; while it is set, the
+// receiver does. A side announces that it is going to sleep by setting its flag in the same
+// word it sleeps on, so the other side, which changes that word with one atomic step, always
+// sees whether it has someone to wake: the wake-up system call is made only then.
+constexpr std::uint32_t full = 1;            // a value is offered and not yet taken
+constexpr std::uint32_t receiverAsleep = 2;  // the receiver sleeps until full is set
+constexpr std::uint32_t senderAsleep = 4;    // the sender sleeps until full is cleared
+
+// Sleeps until full is set in state (or clear, when wanted is false). asleep is the caller's
+// flag. Acquires what the other side released with the change.
+void awaitFull(std::atomic<std::uint32_t>& state, bool wanted, std::uint32_t asleep) {
+  std::uint32_t seen = state.load(std::memory_order_acquire);
+  while (((seen & full) != 0) != wanted) {
+    // Failing, the exchange loads the newer state into seen, and the loop looks at it again.
+    if ((seen & asleep) == 0 &&
+        !state.compare_exchange_weak(seen, seen | asleep, std::memory_order_acquire)) {
+      continue;
+    }
+    // Should the other side change the state between the flag going up and the sleep, the
+    // sleep finds a state other than the one expected and returns at once.
+    waitWhileEqual(state, seen | asleep);
+    seen = state.load(std::memory_order_acquire);
+  }
+}
 
 }  // namespace
 
 void send(Channel& channel, std::int64_t value) {
-  std::unique_lock lock(channel.mutex);
   channel.value = value;
-  channel.full = true;
-  channel.changed.notify_all();
-  channel.changed.wait(lock, [&] { return !channel.full; });
+  // Release: the receiver that sees full sees value.
+  const std::uint32_t before = channel.state.fetch_or(full, std::memory_order_release);
+  if ((before & receiverAsleep) != 0) wakeWaiter(channel.state);
+  awaitFull(channel.state, false, senderAsleep);
 }
 
 std::int64_t receive(Channel& channel) {
-  const auto until = std::chrono::steady_clock::now() + receiveSpin;
-  while (!channel.full.load(std::memory_order_acquire) &&
-         std::chrono::steady_clock::now() < until) {
-    std::this_thread::yield();
-  }
-  // The flag only changes under the mutex, so the wait below cannot miss an offer.
-  std::unique_lock lock(channel.mutex);
-  channel.changed.wait(lock, [&] { return channel.full.load(); });
+  awaitFull(channel.state, true, receiverAsleep);
   const std::int64_t value = channel.value;
-  channel.full = false;
-  channel.changed.notify_all();
+  // Clearing the whole word also lowers the receiver's own flag. Release: the value is read
+  // before the sender, seeing full clear, may write the next one.
+  const std::uint32_t before = channel.state.exchange(0, std::memory_order_release);
+  if ((before & senderAsleep) != 0) wakeWaiter(channel.state);
   return value;
 }

@@ -2,17 +2,14 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
 // Has no queue: a send completes only when a receive has taken its value.
-// Made for one sending thread and one receiving thread.
+// Made for one sending thread and one receiving thread. Neither locks nor spins: a side that
+// must wait sleeps on state until the other side changes it.
 struct Channel {
-  std::mutex mutex;
-  std::condition_variable changed;  // signalled whenever a value is offered or taken
-  std::atomic<bool> full = false;   // a value is offered and not yet taken; set under mutex
-  std::int64_t value = 0;           // the value offered while full
+  std::atomic<std::uint32_t> state = 0;  // "full" and which side sleeps: channel.cpp
+  std::int64_t value = 0;                // the value offered; only the side that owns it touches it
 };
 
 // Offers value and blocks until the receiver has taken it.

@@ -26,10 +26,13 @@ void setUpConsole() {
   sigemptyset(&interrupt.sa_mask);
   sigaction(SIGINT, &interrupt, nullptr);
 
+  // A closed output and a file grown to its size limit then fail the write, which the game
+  // passes over, rather than ending the process.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void writeOut(std::string_view text) {

@@ -2,8 +2,9 @@
 // prompt.
 #include <chrono>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "banner.h"
 #include "channel.h"
@@ -13,6 +14,7 @@
 #include "operands.h"
 #include "score.h"
 #include "summary.h"
+#include "thread.h"
 
 namespace {
 
@@ -31,13 +33,31 @@ int endOfInput() {
   return 1;
 }
 
+// Formats, and throws away, the summary of the largest counters: the deepest the game's stack
+// ever goes. Under a stack limit too small for it the system ends the process here, before the
+// game begins, and not once the player has won it.
+void reachSummaryDepth() {
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  quizStats largest;
+  largest.errors = most;
+  // With one question the average is as large as the total.
+  largest.totalTime = most;
+  static_cast<void>(summaryText(largest));
+}
+
+void produce(void* randInt) { getRandInt(*static_cast<Channel*>(randInt)); }
+
 }  // namespace
 
 int main() {
   setUpConsole();
+  reachSummaryDepth();
   // Never destroyed: the producer waits in it with the next operand until the process ends.
   Channel& randInt = *new Channel;
-  std::thread(getRandInt, std::ref(randInt)).detach();
+  // With no second thread to be had, the game draws the operands itself, by the same rules.
+  std::optional<OperandSource> own;
+  if (!startThread(produce, &randInt, producerStackBytes)) own = startOperandSource();
+  const auto operand = [&] { return own ? nextOperand(*own) : receive(randInt); };
 
   printHeader();
   writeOut("Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n");
@@ -47,8 +67,8 @@ int main() {
 
   quizStats stats;
   for (;;) {
-    const std::int64_t x = receive(randInt);
-    const std::int64_t y = receive(randInt);
+    const std::int64_t x = operand();
+    const std::int64_t y = operand();
     writeOut(questionText(stats.current, x, y));
     // The clock starts once the question is on the console, so only the player's time counts.
     const auto start = std::chrono::steady_clock::now();

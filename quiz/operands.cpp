@@ -2,7 +2,6 @@
 #include "operands.h"
 
 #include <chrono>
-#include <random>
 
 bool acceptOperand(OperandFlags& flags, std::int64_t value) {
   bool* flag = nullptr;
@@ -19,14 +18,22 @@ bool acceptOperand(OperandFlags& flags, std::int64_t value) {
   return true;
 }
 
-void getRandInt(Channel& randInt) {
+OperandSource startOperandSource() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  std::mt19937_64 generator(static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+  return OperandSource{std::mt19937_64(static_cast<std::uint64_t>(
+                           std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())),
+                       {}};
+}
+
+std::int64_t nextOperand(OperandSource& source) {
   std::uniform_int_distribution<std::int64_t> draw(0, 10);
-  OperandFlags flags;
   for (;;) {
-    const std::int64_t value = draw(generator);
-    if (acceptOperand(flags, value)) send(randInt, value);
+    const std::int64_t value = draw(source.generator);
+    if (acceptOperand(source.flags, value)) return value;
   }
+}
+
+void getRandInt(Channel& randInt) {
+  OperandSource source = startOperandSource();
+  for (;;) send(randInt, nextOperand(source));
 }

@@ -1,7 +1,10 @@
-// The operand source: a producer thread that hands the game random operands from 0 to 10.
+// The operand source: random operands from 0 to 10, drawn on a producer thread that hands them
+// to the game, or by the game itself when it has no second thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <random>
 
 #include "channel.h"
 
@@ -16,6 +19,23 @@ struct OperandFlags {
 // An accepted 0, 1 or 10 is marked in flags; 2 to 9 are always accepted.
 bool acceptOperand(OperandFlags& flags, std::int64_t value);
 
-// The producer thread's body: seeds its generator from the wall clock, then forever draws
-// uniformly from 0 to 10 and hands every accepted value to randInt. Never returns.
+// Everything the draws depend on; whoever draws owns it alone.
+struct OperandSource {
+  std::mt19937_64 generator;  // seeded once, when the source starts
+  OperandFlags flags;         // the rare operands handed over so far
+};
+
+// A source seeded from the wall clock's nanoseconds since the Unix epoch, read now.
+OperandSource startOperandSource();
+
+// Draws uniformly from 0 to 10 until a value is accepted, and returns it.
+std::int64_t nextOperand(OperandSource& source);
+
+// The producer thread's body: starts a source, then forever hands its next operand to randInt.
+// Never returns.
 [[noreturn]] void getRandInt(Channel& randInt);
+
+// The producer's stack. It only draws and waits: with the thread's own records, which the system
+// keeps at the top of its stack, it was measured to touch under 11 KiB in the optimised, debug
+// and address-sanitizer builds. The thread sanitizer enlarges a stack too small for its records.
+inline constexpr std::size_t producerStackBytes = std::size_t{64} * 1024;

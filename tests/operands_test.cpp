@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <thread>
 #include <vector>
+
+#include "thread.h"
 
 namespace {
 
@@ -20,16 +21,13 @@ TEST(Operands, AcceptsTheRareValuesOnlyOnce) {
   }
 }
 
-// The producer runs on its own thread as in the game; it is left blocked in its hand-off when
-// the test ends, as it is when the game ends.
-TEST(Operands, StreamHoldsRareValuesOnceAndTheRestEvenly) {
-  auto& randInt = *new Channel;
-  std::thread(getRandInt, std::ref(randInt)).detach();
-
+// Takes operands from next and checks the stream: 0, 1 and 10 at most once, 2 to 9 evenly.
+template <typename Next>
+void expectRareOnceAndTheRestEven(Next next) {
   constexpr int draws = 40000;
   std::array<int, 11> seen{};
   for (int i = 0; i < draws; ++i) {
-    const std::int64_t value = receive(randInt);
+    const std::int64_t value = next();
     ASSERT_GE(value, 0);
     ASSERT_LE(value, 10);
     ++seen[static_cast<std::size_t>(value)];
@@ -45,6 +43,21 @@ TEST(Operands, StreamHoldsRareValuesOnceAndTheRestEvenly) {
     SCOPED_TRACE("value " + std::to_string(value));
     EXPECT_NEAR(seen[value], draws / 8.0, 400);
   }
+}
+
+// The producer runs on a thread started as the game starts it, with the stack the game gives
+// it; it is left blocked in its hand-off when the test ends, as it is when the game ends.
+TEST(Operands, StreamHoldsRareValuesOnceAndTheRestEvenly) {
+  auto& randInt = *new Channel;
+  const auto produce = [](void* channel) { getRandInt(*static_cast<Channel*>(channel)); };
+  ASSERT_TRUE(startThread(produce, &randInt, producerStackBytes));
+  expectRareOnceAndTheRestEven([&] { return receive(randInt); });
+}
+
+// What the game draws itself when it has no producer thread.
+TEST(Operands, SourceDrawnDirectlyKeepsTheSameRules) {
+  OperandSource source = startOperandSource();
+  expectRareOnceAndTheRestEven([&] { return nextOperand(source); });
 }
 
 }  // namespace

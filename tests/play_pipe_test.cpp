@@ -370,7 +370,7 @@ TEST(PlayPipes, AClosedOutputDoesNotStopTheGame) {
 TEST(PlayPipes, AFullNonBlockingOutputStillGetsEveryText) {
   for (const Via via : {Via::pipes, Via::terminal}) {
     SCOPED_TRACE(via == Via::pipes ? "through pipes" : "at a terminal");
-    Player p{via, Output::full};
+    Player p{via, {}, Output::full};
     expectStart(p);
     type(p, "\n");
     // Wrong answers never win: each brings a question and a verdict.

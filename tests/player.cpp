@@ -2,9 +2,13 @@
 #include "player.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
+#include <sys/personality.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <thread>
 
@@ -53,13 +58,88 @@ void resetSignals() {
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   sigaction(SIGPIPE, &byDefault, nullptr);
+  sigaction(SIGXFSZ, &byDefault, nullptr);
   sigaction(SIGINT, &byDefault, nullptr);
   sigset_t none;
   sigemptyset(&none);
   pthread_sigmask(SIG_SETMASK, &none, nullptr);
 }
 
-void startThroughPipes(Player& p, const char* const* argv, Output output) {
+// Who a process runs as when it must not start threads: root may start any number, so root
+// hands over to an unprivileged user; anyone else stays who they are.
+struct Unprivileged {
+  bool change = false;  // the test runs as root
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// Looked up before fork, where it is still safe to.
+Unprivileged unprivileged() {
+  Unprivileged who;
+  if (geteuid() != 0) return who;
+  passwd nobody{};
+  passwd* found = nullptr;
+  std::array<char, 4096> strings{};
+  if (getpwnam_r("nobody", &nobody, strings.data(), strings.size(), &found) != 0 ||
+      found == nullptr) {
+    return who;
+  }
+  who.change = true;
+  who.uid = nobody.pw_uid;
+  who.gid = nobody.pw_gid;
+  return who;
+}
+
+// The user may start no more processes or threads than they have: one is enough, as this
+// process counts. The limit is set after the change of user, so that exec is not refused too.
+bool refuseThreads(const Unprivileged& who) {
+  if (who.change && (setgroups(0, nullptr) != 0 || setgid(who.gid) != 0 || setuid(who.uid) != 0)) {
+    return false;
+  }
+  const rlimit one{1, 1};
+  return setrlimit(RLIMIT_NPROC, &one) == 0;
+}
+
+// Runs between fork and exec; false when a limit could not be set.
+bool applyLimits(const Limits& limits, const Unprivileged& who) {
+  if (limits.stackBytes != RLIM_INFINITY) {
+    const rlimit stack{limits.stackBytes, limits.stackBytes};
+    if (setrlimit(RLIMIT_STACK, &stack) != 0 || personality(ADDR_NO_RANDOMIZE) == -1) {
+      return false;
+    }
+  }
+  if (limits.fileBytes != RLIM_INFINITY) {
+    const rlimit file{limits.fileBytes, limits.fileBytes};
+    if (setrlimit(RLIMIT_FSIZE, &file) != 0) return false;
+  }
+  return !limits.noThreads || refuseThreads(who);
+}
+
+// This process's environment, with stackShift bytes more in one variable of its own, and with
+// the leak checker off where it could not run.
+std::vector<std::string> environmentFor(const Limits& limits) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    variables.emplace_back(*variable);
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak checker stops the process's threads from a thread of its own at exit, and would
+  // fail for want of one. Put first, this setting is the one the sanitizer reads.
+  if (limits.noThreads) variables.insert(variables.begin(), "ASAN_OPTIONS=detect_leaks=0");
+#endif
+  if (limits.stackShift > 0) {
+    variables.push_back("QUIZ_TEST_SHIFT=" + std::string(limits.stackShift, 'x'));
+  }
+  return variables;
+}
+
+void startThroughPipes(Player& p, const char* const* argv, const Limits& limits, Output output) {
+  const Unprivileged who = unprivileged();
+  const std::vector<std::string> variables = environmentFor(limits);
+  std::vector<const char*> envp;
+  envp.reserve(variables.size() + 1);
+  for (const std::string& variable : variables) envp.push_back(variable.c_str());
+  envp.push_back(nullptr);
   std::array<int, 2> in{};
   std::array<int, 2> out{};
   std::array<int, 2> err{};
@@ -76,10 +156,11 @@ void startThroughPipes(Player& p, const char* const* argv, Output output) {
   p.pid = fork();
   if (p.pid == 0) {
     dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
+    dup2(limits.outputFile >= 0 ? limits.outputFile : out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     resetSignals();
-    execv(argv[0], const_cast<char* const*>(argv));
+    if (!applyLimits(limits, who)) _exit(126);
+    execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
     _exit(127);
   }
   close(in[0]);
@@ -90,6 +171,8 @@ void startThroughPipes(Player& p, const char* const* argv, Output output) {
   p.errors = err[0];
   p.errorsEnded = false;
   for (const int fd : {p.input, p.output, p.errors}) setNonBlocking(fd);
+  // Written to a file, the output never reaches the test.
+  if (limits.outputFile >= 0) closeOutput(p);
 }
 
 // A terminal as a person has it: canonical lines with echo, Ctrl+C as the interrupt, Ctrl+D as
@@ -254,7 +337,7 @@ Shape parseQuestion(std::string_view text, Question& q) {
 
 }  // namespace
 
-Player::Player(Via how, Output output) : via(how) {
+Player::Player(Via how, const Limits& limits, Output output) : via(how) {
   // A quiz that has ended must fail a test that types to it, not kill the test program.
   signal(SIGPIPE, SIG_IGN);
   static const std::string quiz = QUIZ_PATH;
@@ -263,10 +346,10 @@ Player::Player(Via how, Output output) : via(how) {
   const char* const withCat[] = {"/bin/sh", "-c", quizThenCat.c_str(), nullptr};
   switch (how) {
     case Via::pipes:
-      startThroughPipes(*this, alone, output);
+      startThroughPipes(*this, alone, limits, output);
       break;
     case Via::pipesThenCat:
-      startThroughPipes(*this, withCat, output);
+      startThroughPipes(*this, withCat, limits, output);
       break;
     case Via::terminal:
       startAtTerminal(*this, alone, output);
@@ -432,6 +515,21 @@ void interrupt(Player& p) {
   }
 }
 
+bool printsAnything(Player& p) {
+  const auto enough = [&] { return !unread(p).empty() || p.outputEnded; };
+  const auto deadline = Clock::now() + patience;
+  while (!enough() && !p.stuck) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      giveUp(p, "The quiz printed nothing within " + std::to_string(patience.count()) + " ms.");
+      return false;
+    }
+    pump(p, left);
+  }
+  return !unread(p).empty();
+}
+
 std::string readRest(Player& p) {
   const auto deadline = Clock::now() + patience;
   while (!p.outputEnded && !p.stuck) {
@@ -464,6 +562,45 @@ Ending waitExit(Player& p) {
   }
   while (!p.errorsEnded && Clock::now() < deadline) pump(p, std::chrono::milliseconds(100));
   return p.ending;
+}
+
+int threadCount(const Player& p) {
+  std::ifstream status("/proc/" + std::to_string(p.pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+std::string whyThreadsCannotBeRefused() {
+  const Unprivileged who = unprivileged();
+  if (geteuid() == 0 && !who.change) return "there is no user \"nobody\" to run the quiz as";
+  const pid_t probe = fork();
+  if (probe == 0) {
+    if (!refuseThreads(who)) _exit(1);
+    if (access(QUIZ_PATH, X_OK) != 0) _exit(2);
+    pthread_t thread{};
+    if (pthread_create(
+            &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) {
+      _exit(3);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  if (probe < 0 || waitpid(probe, &status, 0) != probe || !WIFEXITED(status)) {
+    return "the probe for refusing threads could not run";
+  }
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return {};
+    case 1:
+      return "this process may not change its user or lower its process limit";
+    case 2:
+      return "the unprivileged user may not run " + std::string(QUIZ_PATH);
+    default:
+      return "the system starts threads beyond the process limit";
+  }
 }
 
 void expectExit(Player& p, int code) {

@@ -42,6 +42,16 @@ struct Question {
   [[nodiscard]] std::int64_t product() const { return x * y; }
 };
 
+// What the system refuses the quiz, set up between fork and exec; through pipes only.
+struct Limits {
+  bool noThreads = false;             // run as an unprivileged user with no process to spare
+  rlim_t stackBytes = RLIM_INFINITY;  // the most the stack may grow to; when set, where the
+                                      // stack starts is no longer randomised
+  std::size_t stackShift = 0;         // bytes of environment, which move where the stack starts
+  rlim_t fileBytes = RLIM_INFINITY;   // the largest file the quiz may write
+  int outputFile = -1;                // standard output goes here instead of to the test
+};
+
 struct Ending {
   bool exited = false;  // by returning from main or by exit(), not by a signal
   int code = -1;        // the exit status, when exited
@@ -50,7 +60,7 @@ struct Ending {
 
 // One run of the quiz. The constructor starts it; the destructor kills it if it still runs.
 struct Player {
-  explicit Player(Via how, Output output = Output::waits);
+  explicit Player(Via how, const Limits& limits = {}, Output output = Output::waits);
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -95,9 +105,16 @@ void endInput(Player& p);
 void closeOutput(Player& p);
 // Ctrl+C at a terminal; SIGINT through pipes.
 void interrupt(Player& p);
+// Waits until the quiz prints something or its output ends; says whether it printed.
+bool printsAnything(Player& p);
 // Everything the quiz prints from here until its output closes.
 std::string readRest(Player& p);
 Ending waitExit(Player& p);
+// How many threads the running quiz has, as the system counts them; -1 if it cannot tell.
+int threadCount(const Player& p);
+// Why the quiz cannot be refused a thread here (Limits::noThreads), for a test to skip with;
+// empty when it can.
+std::string whyThreadsCannotBeRefused();
 // Expects the quiz to end by itself with code, and to have written nothing to standard error.
 void expectExit(Player& p, int code);
 

@@ -1,0 +1,9 @@
+// Waiting on a word where no system wait is written here (macOS, the BSDs): the standard
+// library's, which their C++ library builds on the system's own wait-on-address.
+#include "wait_word.h"
+
+void waitWhileEqual(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
+  word.wait(expected, std::memory_order_relaxed);
+}
+
+void wakeWaiter(std::atomic<std::uint32_t>& word) { word.notify_one(); }

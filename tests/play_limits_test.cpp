@@ -1,0 +1,93 @@
+// The quiz played through pipes under limits the system sets: no second thread, a file size
+// limit, a small stack.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "player.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST(PlayLimits, WithoutASecondThreadTheGameIsStillWon) {
+  const std::string why = whyThreadsCannotBeRefused();
+  if (!why.empty()) GTEST_SKIP() << "Threads cannot be refused here: " << why;
+  Player p{Via::pipes, Limits{.noThreads = true}};
+  expectStart(p);
+  EXPECT_EQ(threadCount(p), 1) << "the quiz was not refused its second thread";
+  answer(p, "");
+  // Wrong answers first make a long game, whose many operands all keep to the rules that
+  // readQuestion checks: 0, 1 and 10 at most once.
+  constexpr int wrongAnswers = 20;
+  for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
+    const Question q = readQuestion(p);
+    answer(p, std::to_string(q.product() + 1));
+    expectNext(p, wrongText(q));
+  }
+  // Each wrong answer cost 10 points; 5 for each fast right one wins them back and the game.
+  constexpr int rightAnswers = 2 * wrongAnswers + static_cast<int>(pointsToWin / 5);
+  answerRight(p, rightAnswers);
+  expectSummary(p, wrongAnswers + rightAnswers, wrongAnswers);
+  answer(p, "");
+  EXPECT_EQ(readRest(p), "");
+  expectExit(p, 0);
+}
+
+TEST(PlayLimits, AFileSizeLimitDoesNotStopTheGame) {
+  std::FILE* const file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  // The limit falls inside the banner: its first write is cut short there, and every write
+  // after it fails.
+  constexpr rlim_t limit = 512;
+  Player p{Via::pipes, Limits{.fileBytes = limit, .outputFile = fileno(file)}};
+  type(p, "\n-1\n-1\n-1\n");
+  endInput(p);
+  expectExit(p, 1);
+  std::string written(limit + 1, '\0');
+  written.resize(pread(fileno(file), written.data(), written.size(), 0));
+  const std::string start = std::string(banner) + std::string(startPrompt);
+  EXPECT_EQ(written, start.substr(0, limit));
+  std::fclose(file);
+}
+
+TEST(PlayLimits, AStackTooSmallForTheGameEndsItBeforeItBegins) {
+  if (sanitized) {
+    GTEST_SKIP() << "Under a sanitizer the stack holds the sanitizer's frames too, and an "
+                    "overflow is reported on standard error by the sanitizer itself.";
+  }
+  // Each limit is tried with the stack starting at every 256 bytes of a page, so that the
+  // game's deepest call and the rest of it cannot both fit in the same whole pages by chance.
+  int endedAtStart = 0;
+  int won = 0;
+  for (rlim_t kib = 8; kib <= 40; kib += 4) {
+    for (std::size_t shift = 0; shift < 4096; shift += 256) {
+      SCOPED_TRACE(std::to_string(kib) + " KiB of stack, " + std::to_string(shift) +
+                   " bytes of environment more");
+      Player p{Via::pipes, Limits{.stackBytes = kib * 1024, .stackShift = shift}};
+      if (!printsAnything(p)) {
+        const Ending ending = waitExit(p);
+        EXPECT_EQ(ending.signal, SIGSEGV);
+        ++endedAtStart;
+        continue;
+      }
+      reach(p, Stage::exitPrompt);
+      answer(p, "");
+      expectExit(p, 0);
+      ++won;
+      if (p.stuck) return;
+    }
+  }
+  // Both ends of the range were met, or it did not span the least stack the game needs.
+  EXPECT_GT(endedAtStart, 0);
+  EXPECT_GT(won, 0);
+}
+
+}  // namespace

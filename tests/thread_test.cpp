@@ -1,0 +1,16 @@
+// Starting a thread: a refusal is an answer, not a throw.
+#include "thread.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+// No system can give a thread half the address space for its stack.
+TEST(Thread, AStackTheSystemCannotGiveIsRefused) {
+  const auto body = [](void* /*argument*/) {};
+  EXPECT_FALSE(startThread(body, nullptr, std::numeric_limits<std::size_t>::max() / 2));
+}
+
+}  // namespace
