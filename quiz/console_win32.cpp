@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "console.h"
+#include "utf16.h"
 
 namespace {
 
@@ -18,11 +20,34 @@ bool isConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
+// The console input's mode as the game found it, given back when the process ends; set, before
+// the control handler can run, only when standard input is a console.
+DWORD foundInputMode = 0;
+bool inputModeChanged = false;
+
+void giveBackInputMode() {
+  if (inputModeChanged) SetConsoleMode(stdinHandle(), foundInputMode);
+}
+
+// A previous program may have left the console raw: Enter would then hand over a lone carriage
+// return, so no line would ever end, and nothing typed would show. The other bits are the
+// player's, and stay.
+void takeLineInput() {
+  const HANDLE in = stdinHandle();
+  if (!GetConsoleMode(in, &foundInputMode)) return;
+  const DWORD lines = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+  inputModeChanged = SetConsoleMode(in, foundInputMode | lines) != 0;
+  if (inputModeChanged) std::atexit(giveBackInputMode);
+}
+
 // Runs on a thread of its own that the system starts, while the game may hold any lock, so it
-// only ends the process, as _exit does in the POSIX handler. Closing the window, log-off and
-// shut-down go on to the default handler.
+// only gives the console its mode back and ends the process, as _exit does in the POSIX handler.
+// Closing the window, log-off and shut-down go on to the default handler.
 BOOL WINAPI onControl(DWORD event) {
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) TerminateProcess(GetCurrentProcess(), 2);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    giveBackInputMode();
+    TerminateProcess(GetCurrentProcess(), 2);
+  }
   return FALSE;
 }
 
@@ -45,13 +70,14 @@ void writeConsole(HANDLE console, std::string_view text) {
 }
 
 // What the console input keeps between calls. The reader always takes a whole character, so
-// no bytes stay here between reads of a line.
+// no bytes stay here between reads of a line. Only the unit after a lone high surrogate may: it
+// shows that the surrogate is unpaired only once read, and the console cannot be peeked.
 struct ConsoleInput {
-  std::array<char, 8> bytes{};  // UTF-8 of the last units read: one character, or two when a
-                                // surrogate comes unpaired
-  int count = 0;                // how many of bytes there are
-  int next = 0;                 // the first of them not yet handed to the game
-  bool atLineStart = true;      // the last unit read ended a line
+  std::string bytes;        // UTF-8 of the last character read
+  std::size_t next = 0;     // the first of bytes not yet handed to the game
+  int pending = -1;         // the unit read after a lone high surrogate, which starts the next
+                            // character; -1 when there is none
+  bool atLineStart = true;  // the last unit read ended a line
 };
 
 ConsoleInput consoleInput;
@@ -75,30 +101,45 @@ int readConsoleUnit(HANDLE console) {
 // on as UTF-8. Ctrl+Z at the start of a line ends the input, as Ctrl+D does in a terminal.
 int readConsoleByte(HANDLE console) {
   ConsoleInput& input = consoleInput;
-  if (input.next < input.count) return static_cast<unsigned char>(input.bytes[input.next++]);
-  std::array<wchar_t, 2> units{};
-  const int first = readConsoleUnit(console);
-  if (first < 0 || (first == 0x1A && input.atLineStart)) return -1;
-  units[0] = static_cast<wchar_t>(first);
-  int length = 1;
-  if (first >= 0xD800 && first <= 0xDBFF) {
-    const int second = readConsoleUnit(console);
-    if (second < 0) return -1;
-    units[1] = static_cast<wchar_t>(second);
-    length = 2;
+  if (input.next < input.bytes.size()) return static_cast<unsigned char>(input.bytes[input.next++]);
+  std::array<char16_t, 2> units{};
+  int count = 0;
+  if (input.pending >= 0) {
+    units[count++] = static_cast<char16_t>(input.pending);
+    input.pending = -1;
+  } else {
+    const int first = readConsoleUnit(console);
+    if (first < 0) return -1;
+    if (first == 0x1A && input.atLineStart) {
+      // The rest of that line, up to its line end, is still in the console; left there, it
+      // would be the next line that the shell reads and runs.
+      for (int unit = first; unit >= 0 && unit != L'\n';) unit = readConsoleUnit(console);
+      return -1;
+    }
+    units[count++] = static_cast<char16_t>(first);
   }
-  input.atLineStart = units[length - 1] == L'\n';
-  // An unpaired surrogate comes out as U+FFFD, which the game takes as a character of a token.
-  input.count = WideCharToMultiByte(CP_UTF8, 0, units.data(), length, input.bytes.data(),
-                                    static_cast<int>(input.bytes.size()), nullptr, nullptr);
-  input.next = 0;
-  if (input.count <= 0) return -1;
-  return static_cast<unsigned char>(input.bytes[input.next++]);
+  Decoded decoded = decodeUtf16(units.data(), count, false);
+  if (decoded.length == 0) {
+    const int second = readConsoleUnit(console);
+    if (second >= 0) units[count++] = static_cast<char16_t>(second);
+    decoded = decodeUtf16(units.data(), count, second < 0);
+  }
+  if (decoded.length < count) input.pending = units[1];
+  input.atLineStart = decoded.codePoint == U'\n';
+  input.bytes = encodeUtf8(decoded.codePoint);
+  input.next = 1;
+  return static_cast<unsigned char>(input.bytes[0]);
 }
 
 }  // namespace
 
-void setUpConsole() { SetConsoleCtrlHandler(onControl, TRUE); }
+void setUpConsole() {
+  // A process started with start /b, or by a parent with CREATE_NEW_PROCESS_GROUP, inherits a
+  // flag that makes it ignore Ctrl+C, and the control handler would never hear of it.
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  takeLineInput();
+  SetConsoleCtrlHandler(onControl, TRUE);
+}
 
 void writeOut(std::string_view text) {
   const HANDLE out = stdoutHandle();
