@@ -74,9 +74,8 @@ int main() {
     const auto start = std::chrono::steady_clock::now();
     const ReadEnd end = readStdinLine(input, st);
     if (end == ReadEnd::ended) return endOfInput();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
-    writeOut(scoreAnswer(stats, st, x, y, elapsed.count()));
+    const std::int64_t elapsedMs = elapsedMilliseconds(std::chrono::steady_clock::now() - start);
+    writeOut(scoreAnswer(stats, st, x, y, elapsedMs));
     if (stats.score >= goalScore) break;
     // A last line without a line end is still graded; then nobody is left to answer.
     if (end == ReadEnd::endedAfterToken) return endOfInput();

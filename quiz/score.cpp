@@ -1,6 +1,10 @@
 // Grading answers and keeping the score.
 #include "score.h"
 
+std::int64_t elapsedMilliseconds(std::chrono::nanoseconds elapsed) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
 Grade gradeCorrect(std::int64_t elapsedMs) {
   if (elapsedMs < 2000) return {"Восхитительно", 5};
   if (elapsedMs < 3000) return {"Отлично", 3};

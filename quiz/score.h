@@ -1,6 +1,7 @@
 // The game's counters, the grading table, and how one answer changes them.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct Grade {
   std::string_view word;  // the verdict shown to the player
   std::int64_t points;
 };
+
+// The whole milliseconds in a measured answer time, cut down, never rounded: an answer given
+// 1999.6 ms after the question is still under two seconds.
+std::int64_t elapsedMilliseconds(std::chrono::nanoseconds elapsed);
 
 // Grades a correct answer by its time: under 2, 3 and 5 seconds earn 5, 3 and 2 points,
 // anything slower 1.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game_texts.h"
 #include "utf8.h"
 
 namespace {
@@ -18,17 +19,7 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-TEST(Banner, FramesTheTitleAndTheGoal) {
-  EXPECT_EQ(headerText(50),
-            "╔══════════════════════════════════════════════════════════╗\n"
-            "║ Проверка знания таблицы умножения                        ║\n"
-            "║                                                          ║\n"
-            "║ Версия 1.0                                               ║\n"
-            "╟──────────────────────────────────────────────────────────╢\n"
-            "║ Задача - решать предложенные примеры и набрать 50 баллов ║\n"
-            "╚══════════════════════════════════════════════════════════╝\n"
-            "\n");
-}
+TEST(Banner, FramesTheTitleAndTheGoal) { EXPECT_EQ(headerText(50), banner); }
 
 TEST(Banner, WidensWithTheGoal) {
   const struct {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "game_texts.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -212,20 +214,8 @@ int exitStatus(ConsoleRun& run) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The oracle: the banner and the start prompt, exactly as the player must see them.
-constexpr std::string_view startScreen =
-    "╔══════════════════════════════════════════════════════════╗\n"
-    "║ Проверка знания таблицы умножения                        ║\n"
-    "║                                                          ║\n"
-    "║ Версия 1.0                                               ║\n"
-    "╟──────────────────────────────────────────────────────────╢\n"
-    "║ Задача - решать предложенные примеры и набрать 50 баллов ║\n"
-    "╚══════════════════════════════════════════════════════════╝\n"
-    "\n"
-    "Начинаем?\n"
-    "Нажмите Enter для продолжения или Ctrl+C для выхода\n";
-
-constexpr std::string_view exitPrompt = "\n\nНажмите Enter для для выхода\n";
+// The banner and the start prompt, exactly as the player must see them.
+const std::string startScreen = std::string(banner) + std::string(startPrompt);
 
 struct Question {
   std::int64_t number = 0;

@@ -1,4 +1,4 @@
-// The operands: 0, 1 and 10 once each at most, everything from 0 to 10 drawn evenly.
+// The operands: 0, 1 and 10 once each in a run, the rest from 2 to 9 drawn evenly.
 #include "operands.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,12 @@ void expectRareOnceAndTheRestEven(Next next) {
     ASSERT_LE(value, 10);
     ++seen[static_cast<std::size_t>(value)];
   }
-  EXPECT_LE(seen[0], 1);
-  EXPECT_LE(seen[1], 1);
-  EXPECT_LE(seen[10], 1);
+  // Each is drawn some 5000 times, so never once in the stream would take a producer that
+  // cannot draw it, or whose flag holds it back from the start.
+  for (const std::size_t rare : {0, 1, 10}) {
+    SCOPED_TRACE("value " + std::to_string(rare));
+    EXPECT_EQ(seen[rare], 1);
+  }
   // Each of 2 to 9 is expected 5000 times; 400 either way is over five standard deviations.
   for (std::size_t value = 2; value <= 9; ++value) {
     SCOPED_TRACE("value " + std::to_string(value));

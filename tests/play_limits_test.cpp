@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "banner.h"
-#include "goal.h"
 #include "player.h"
 
 namespace {
@@ -35,7 +33,7 @@ TEST(PlayLimits, WithoutASecondThreadTheGameIsStillWon) {
     expectNext(p, wrongText(q));
   }
   // Each wrong answer cost 10 points; 5 for each fast right one wins them back and the game.
-  constexpr int rightAnswers = 2 * wrongAnswers + static_cast<int>(goalScore / 5);
+  constexpr int rightAnswers = 2 * wrongAnswers + static_cast<int>(pointsToWin / 5);
   answerRight(p, rightAnswers);
   expectSummary(p, wrongAnswers + rightAnswers, wrongAnswers);
   answer(p, "");
@@ -55,7 +53,7 @@ TEST(PlayLimits, AFileSizeLimitDoesNotStopTheGame) {
   expectExit(p, 1);
   std::string written(limit + 1, '\0');
   written.resize(pread(fileno(file), written.data(), written.size(), 0));
-  const std::string start = headerText(goalScore) + std::string(startPrompt);
+  const std::string start = std::string(banner) + std::string(startPrompt);
   EXPECT_EQ(written, start.substr(0, limit));
   std::fclose(file);
 }

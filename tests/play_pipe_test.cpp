@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "player.h"
 
@@ -259,6 +260,9 @@ struct SplitCase {
   const char* atOnce;     // the value that answers the next question without typing
 };
 
+// What a read leaves of its line answers the next question. A quiz that read ahead into a buffer
+// of its own would pass this too: that it reads no more than it takes shows only in what it
+// leaves for the next program.
 TEST(PlayPipes, TheRestOfALineAnswersTheNextQuestionAtOnce) {
   const SplitCase cases[] = {
       {"start line with two tokens", "42 x", nullptr, "42"},
@@ -359,6 +363,49 @@ TEST(PlayPipes, AClosedOutputDoesNotStopTheGame) {
   expectExit(p, 1);
 }
 
+// A player who reads late leaves the quiz a full output. When that output is non-blocking, as a
+// terminal or pipe that another program set so may be, a write fails for a while with EAGAIN
+// or takes only what fits, and the quiz must wait and write the rest: every text still arrives,
+// whole and in order.
+TEST(PlayPipes, AFullNonBlockingOutputStillGetsEveryText) {
+  for (const Via via : {Via::pipes, Via::terminal}) {
+    SCOPED_TRACE(via == Via::pipes ? "through pipes" : "at a terminal");
+    Player p{via, {}, Output::full};
+    expectStart(p);
+    type(p, "\n");
+    // Wrong answers never win: each brings a question and a verdict.
+    const int wrongAnswers = fillOutput(p, "-1\n");
+    endInput(p);
+    for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
+      const Question q = readQuestion(p);
+      expectNext(p, wrongText(q));
+    }
+    readQuestion(p);
+    EXPECT_EQ(readRest(p), "\n");
+    expectExit(p, 1);
+  }
+}
+
+// Games started at the same moment, by a script or by a room of players, must not ask the same
+// questions: the operands' seed changes far more often than once a second. Eighteen operands
+// agree by chance less than once in 10^15.
+TEST(PlayPipes, GamesStartedTogetherAskDifferentQuestions) {
+  const auto operandsOf = [](Player& p) {
+    expectStart(p);
+    answer(p, "");
+    answerRight(p, 8);
+    quitAtQuestion(p);
+    std::vector<std::int64_t> operands;
+    for (const Question& q : p.questions) operands.insert(operands.end(), {q.x, q.y});
+    return operands;
+  };
+  Player first{Via::pipes};
+  Player second{Via::pipes};
+  const std::vector<std::int64_t> ofFirst = operandsOf(first);
+  ASSERT_EQ(ofFirst.size(), 18U);
+  EXPECT_NE(ofFirst, operandsOf(second));
+}
+
 TEST(PlayPipes, AWinningLastLineWithoutLineEndStillWins) {
   Player p{Via::pipes};
   expectStart(p);
@@ -380,6 +427,8 @@ struct LeftoverCase {
   const char* left;   // what the next program reads
 };
 
+// The quiz reads one byte at a time and never past what it takes: a quiz that read ahead, even
+// into a buffer it then used up byte by byte, would take these bytes with it when it ended.
 TEST(PlayPipes, WhatTheQuizDoesNotReadIsLeftForTheNextProgram) {
   const LeftoverCase cases[] = {
       {"the rest of the winning line feeds the exit prompt", "# 99 rest\nmore\n", "est\nmore\n"},
@@ -435,8 +484,9 @@ long peakMemoryReading(std::size_t zeros) {
 }
 
 TEST(PlayPipes, ALongAnswerTakesNoMoreMemory) {
-  // The quiz reads one byte per system call, over a second per MiB: 4 MiB is enough to show a
-  // token kept whole, against a margin well above what runs differ by (under 1 MiB).
+  // This shows the memory a long token takes, not how it is read. At one byte per system call
+  // a MiB takes over a second to read: 4 MiB is enough to show a token kept whole, against a
+  // margin well above what runs differ by (under 1 MiB).
   constexpr std::size_t zeros = std::size_t{4} << 20;
   constexpr long marginKiB = 2048;
   const long usual = peakMemoryReading(1);

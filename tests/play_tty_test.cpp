@@ -1,5 +1,7 @@
-// The quiz played at a pseudo-terminal: typing with echo, Enter, Ctrl+C and Ctrl+D.
+// The quiz played at a pseudo-terminal: typing with echo, Enter, Ctrl+C, Ctrl+D, Ctrl+S and
+// Ctrl+Q.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <string>
 
@@ -50,6 +52,34 @@ TEST(PlayTerminal, ControlKeys) {
     EXPECT_EQ(readRest(p), shown);
     expectExit(p, row.status);
   }
+}
+
+// Ctrl+S holds the quiz's output back until Ctrl+Q. A question held so is not yet before the
+// player, and the time it waits does not count: an answer typed the moment it shows is a fast
+// one. The hold is well past the fast verdict's two seconds and short of the next one's three,
+// so that a clock started before the question's write is done shows in the verdict.
+TEST(PlayTerminal, TimeWhileCtrlSHoldsTheQuestionBackDoesNotCount) {
+  Player p{Via::terminal};
+  expectStart(p);
+  // In this order the terminal has stopped before the quiz reads the line and writes.
+  type(p, "\x13");
+  type(p, "\r");
+  pollfd output{p.output, POLLIN, 0};
+  EXPECT_EQ(poll(&output, 1, 2500), 0) << "output went on after Ctrl+S";
+  type(p, "\x11");
+  // The echo of Enter was held back too, and comes out before or after the question: what was
+  // read past the echo is given back, for the question to be read as such.
+  const std::string shown = readUntil(p, " = ");
+  const bool echoFirst = shown.starts_with("\n\n");
+  p.taken -= shown.size() - (echoFirst ? 1 : 0);
+  const Question q = readQuestion(p);
+  if (!echoFirst) expectNext(p, "\n");
+  answer(p, std::to_string(q.product()));
+  expectNext(p, fastWord);
+  readQuestion(p);
+  endInput(p);
+  EXPECT_EQ(readRest(p), "\n");
+  expectExit(p, 1);
 }
 
 }  // namespace

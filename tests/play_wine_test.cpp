@@ -17,8 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "banner.h"
-#include "goal.h"
+#include "game_texts.h"
 
 namespace {
 
@@ -136,14 +135,12 @@ std::string escaped(std::string_view text) {
   return std::regex_replace(std::string(text), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
-const std::string startPrompt =
-    headerText(goalScore) + "Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n";
-
 // Starts the quiz and goes through the banner and the start prompt, which must be exact.
 WineRun startedQuiz(bool catAfter = false) {
   WineRun run = startQuiz(catAfter);
   std::smatch match;
-  EXPECT_TRUE(awaitMatch(run, std::regex(escaped(startPrompt)), match))
+  EXPECT_TRUE(
+      awaitMatch(run, std::regex(escaped(std::string(banner) + std::string(startPrompt))), match))
       << "the output instead of the banner and the start prompt:\n"
       << run.output;
   return run;
@@ -242,14 +239,14 @@ bool playToExitPrompt(WineRun& run, const GameCase& row) {
   Tally tally;
   while (const std::optional<Question> question = nextQuestion(run)) {
     EXPECT_EQ(question->number, tally.questions + 1);
-    if (tally.score >= goalScore) {
+    if (tally.score >= pointsToWin) {
       ADD_FAILURE() << "the game went on after the goal";
       return false;
     }
     send(run, row.line(*question));
     if (!countVerdict(run, *question, row.right(*question), tally)) return false;
   }
-  EXPECT_GE(tally.score, goalScore);
+  EXPECT_GE(tally.score, pointsToWin);
   std::smatch match;
   const bool summary = awaitMatch(run, summaryPattern(tally), match);
   EXPECT_TRUE(summary) << "no summary; the output:\n" << run.output;
@@ -282,9 +279,10 @@ TEST(PlayWine, PlaysWholeGamesToTheExitPrompt) {
   }
 }
 
-// A second token on a line: the read takes its first character and leaves the rest in the pipe,
-// where it answers the next question at once. Only a read of one byte at a time leaves it.
-TEST(PlayWine, LeavesTheRestOfATwoTokenLineForTheNextQuestion) {
+// A second token on a line: the read takes its first character, and the rest of the line answers
+// the next question at once. A quiz that read ahead into a buffer of its own would pass too; that
+// it reads no more than it takes shows only in what it leaves in the input when it ends.
+TEST(PlayWine, TheRestOfATwoTokenLineAnswersTheNextQuestion) {
   const struct {
     std::string second;                    // sent after the right answer on its line
     bool (*nextIsRight)(const Question&);  // how the question after it fares, unanswered

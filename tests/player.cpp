@@ -19,9 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
-
-#include "banner.h"
-#include "goal.h"
+#include <thread>
 
 namespace {
 
@@ -135,7 +133,7 @@ std::vector<std::string> environmentFor(const Limits& limits) {
   return variables;
 }
 
-void startThroughPipes(Player& p, const char* const* argv, const Limits& limits) {
+void startThroughPipes(Player& p, const char* const* argv, const Limits& limits, Output output) {
   const Unprivileged who = unprivileged();
   const std::vector<std::string> variables = environmentFor(limits);
   std::vector<const char*> envp;
@@ -148,6 +146,12 @@ void startThroughPipes(Player& p, const char* const* argv, const Limits& limits)
   if (pipe2(in.data(), O_CLOEXEC) != 0 || pipe2(out.data(), O_CLOEXEC) != 0 ||
       pipe2(err.data(), O_CLOEXEC) != 0) {
     std::abort();
+  }
+  if (output == Output::full) {
+    // The size is rounded up to a page, the least a pipe holds. The flag belongs to the pipe's
+    // open file, which the quiz shares.
+    fcntl(out[1], F_SETPIPE_SZ, 1);
+    setNonBlocking(out[1]);
   }
   p.pid = fork();
   if (p.pid == 0) {
@@ -172,9 +176,10 @@ void startThroughPipes(Player& p, const char* const* argv, const Limits& limits)
 }
 
 // A terminal as a person has it: canonical lines with echo, Ctrl+C as the interrupt, Ctrl+D as
-// end of input, Enter's carriage return read as a line feed. Only the output's line feeds are
-// left as they are, so that the quiz's bytes reach the test unchanged.
-void startAtTerminal(Player& p, const char* const* argv) {
+// end of input, Ctrl+S and Ctrl+Q to stop and restart output, Enter's carriage return read as a
+// line feed. Only the output's line feeds are left as they are, so that the quiz's bytes reach
+// the test unchanged.
+void startAtTerminal(Player& p, const char* const* argv, Output output) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   std::array<char, 128> name{};
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -184,11 +189,19 @@ void startAtTerminal(Player& p, const char* const* argv) {
   const int slave = open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   termios modes{};
   if (slave < 0 || tcgetattr(slave, &modes) != 0) std::abort();
-  modes.c_iflag |= ICRNL;
+  modes.c_iflag |= ICRNL | IXON;
   modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
   modes.c_lflag |= ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | IEXTEN;
   modes.c_cc[VINTR] = 0x03;
   modes.c_cc[VEOF] = 0x04;
+  modes.c_cc[VSTOP] = 0x13;
+  modes.c_cc[VSTART] = 0x11;
+  if (output == Output::full) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    // The quiz's standard input, output and error are this one open file, so its input is
+    // non-blocking too.
+    setNonBlocking(slave);
+  }
   if (tcsetattr(slave, TCSANOW, &modes) != 0) std::abort();
   p.pid = fork();
   if (p.pid == 0) {
@@ -324,7 +337,7 @@ Shape parseQuestion(std::string_view text, Question& q) {
 
 }  // namespace
 
-Player::Player(Via how, const Limits& limits) : via(how) {
+Player::Player(Via how, const Limits& limits, Output output) : via(how) {
   // A quiz that has ended must fail a test that types to it, not kill the test program.
   signal(SIGPIPE, SIG_IGN);
   static const std::string quiz = QUIZ_PATH;
@@ -333,13 +346,13 @@ Player::Player(Via how, const Limits& limits) : via(how) {
   const char* const withCat[] = {"/bin/sh", "-c", quizThenCat.c_str(), nullptr};
   switch (how) {
     case Via::pipes:
-      startThroughPipes(*this, alone, limits);
+      startThroughPipes(*this, alone, limits, output);
       break;
     case Via::pipesThenCat:
-      startThroughPipes(*this, withCat, limits);
+      startThroughPipes(*this, withCat, limits, output);
       break;
     case Via::terminal:
-      startAtTerminal(*this, alone);
+      startAtTerminal(*this, alone, output);
       break;
   }
 }
@@ -353,6 +366,47 @@ Player::~Player() {
   for (const int fd : {input, output == input ? -1 : output, errors}) {
     if (fd >= 0) close(fd);
   }
+}
+
+int fillOutput(Player& p, std::string_view line) {
+  const auto full = [&] {
+    if (p.via == Via::terminal) {
+      // The room a terminal has for its writer shows only on the quiz's side of it: asked
+      // through a descriptor of the test's own.
+      std::array<char, 128> name{};
+      if (ptsname_r(p.output, name.data(), name.size()) != 0) std::abort();
+      const int slave = open(name.data(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      pollfd room{slave, POLLOUT, 0};
+      const bool none = slave >= 0 && poll(&room, 1, 0) == 0;
+      close(slave);
+      return none;
+    }
+    // A pipe takes a short text whole or not at all: full once no question or verdict fits.
+    constexpr int longestText = 64;
+    int held = 0;
+    ioctl(p.output, FIONREAD, &held);
+    return held > fcntl(p.output, F_GETPIPE_SZ) - longestText;
+  };
+  // A few lines at a time, so that little is typed ahead of the quiz: a terminal holds only
+  // some 4 KiB of typed lines.
+  constexpr int linesAtATime = 20;
+  std::string lines;
+  for (int i = 0; i < linesAtATime; ++i) lines += line;
+  int typed = 0;
+  const auto deadline = Clock::now() + patience;
+  while (!full() && !p.stuck) {
+    if (Clock::now() > deadline) {
+      giveUp(p,
+             "The quiz's output did not fill within " + std::to_string(patience.count()) + " ms.");
+      break;
+    }
+    type(p, lines);
+    typed += linesAtATime;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // A moment more for the quiz to meet the full output.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return typed;
 }
 
 void type(Player& p, std::string_view text) {
@@ -566,7 +620,7 @@ std::string verdictFor(const Question& q, std::int64_t value) {
   return value == q.product() ? std::string(fastWord) : wrongText(q);
 }
 
-void expectStart(Player& p) { expectNext(p, headerText(goalScore) + std::string(startPrompt)); }
+void expectStart(Player& p) { expectNext(p, std::string(banner) + std::string(startPrompt)); }
 
 void answerRight(Player& p, int count) {
   for (int i = 0; i < count && !p.stuck; ++i) {

@@ -10,12 +10,24 @@
 #include <string_view>
 #include <vector>
 
+#include "game_texts.h"
+
 // How the quiz meets its player.
 enum class Via {
   pipes,         // standard input and output are pipes; standard error is a pipe of its own
   pipesThenCat,  // as pipes, through `sh -c 'timesquiz; echo "exit $?"; cat'`, which shows what the
                  // quiz left unread in its input
   terminal,      // a new pseudo-terminal is the controlling terminal and standard 0, 1 and 2
+};
+
+// What the quiz's output does when the test reads late.
+enum class Output {
+  waits,  // a write waits for room
+  // Non-blocking, so that a write fails while there is no room, or takes only what fits; and soon
+  // full when the test reads late: a pipe holds one page, a terminal what its system allows
+  // (some 20 KiB on Linux) and echoes nothing, so that what is typed does not mix into the quiz's
+  // own bytes.
+  full,
 };
 
 // How long any wait on the quiz may last before it is killed and the test fails; generous for
@@ -48,7 +60,7 @@ struct Ending {
 
 // One run of the quiz. The constructor starts it; the destructor kills it if it still runs.
 struct Player {
-  explicit Player(Via how, const Limits& limits = {});
+  explicit Player(Via how, const Limits& limits = {}, Output output = Output::waits);
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
@@ -72,6 +84,10 @@ struct Player {
   rusage usage{};  // of the ended quiz
 };
 
+// Types line over and over, reading nothing, until the quiz's output has no room left, so that
+// its writes fail from then on; returns how many times line was typed. For a quiz started with
+// Output::full.
+int fillOutput(Player& p, std::string_view line);
 // Types text as it stands: at a terminal, "\r" is Enter, 0x03 Ctrl+C and 0x04 Ctrl+D.
 void type(Player& p, std::string_view text);
 // Types a line and Enter; at a terminal, also checks that the line is echoed.
@@ -101,13 +117,6 @@ int threadCount(const Player& p);
 std::string whyThreadsCannotBeRefused();
 // Expects the quiz to end by itself with code, and to have written nothing to standard error.
 void expectExit(Player& p, int code);
-
-// The game's texts.
-inline constexpr std::string_view startPrompt =
-    "Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n";
-inline constexpr std::string_view exitPrompt = "\n\nНажмите Enter для для выхода\n";
-// What a right answer earns under 2 seconds, which every scripted answer takes.
-inline constexpr std::string_view fastWord = "Восхитительно";
 
 std::string wrongText(const Question& q);
 // The verdict on a fast answer of value to q.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -26,6 +27,34 @@ TEST(Score, GradesCorrectAnswersBySpeed) {
     const Grade grade = gradeCorrect(row.elapsedMs);
     EXPECT_EQ(grade.word, row.word);
     EXPECT_EQ(grade.points, row.points);
+  }
+}
+
+struct MeasuredCase {
+  std::chrono::nanoseconds elapsed;  // as the clock measured it
+  std::int64_t elapsedMs;
+  std::string_view word;  // the verdict on a right answer given in that time
+};
+
+TEST(Score, CountsWholeMillisecondsCutDown) {
+  using std::chrono::nanoseconds;
+  // clang-format off
+  const MeasuredCase cases[] = {
+      {nanoseconds{0}, 0, "Восхитительно"},
+      {nanoseconds{999'999}, 0, "Восхитительно"},
+      {nanoseconds{1'000'000}, 1, "Восхитительно"},
+      {nanoseconds{1'999'600'000}, 1999, "Восхитительно"},
+      {nanoseconds{1'999'999'999}, 1999, "Восхитительно"},
+      {nanoseconds{2'000'000'000}, 2000, "Отлично"},
+      {nanoseconds{4'999'999'999}, 4999, "Хорошо"},
+      {nanoseconds{86'400'000'000'000}, 86'400'000, "Верно"},
+  };
+  // clang-format on
+  for (const MeasuredCase& row : cases) {
+    SCOPED_TRACE(std::to_string(row.elapsed.count()) + " ns");
+    const std::int64_t elapsedMs = elapsedMilliseconds(row.elapsed);
+    EXPECT_EQ(elapsedMs, row.elapsedMs);
+    EXPECT_EQ(gradeCorrect(elapsedMs).word, row.word);
   }
 }
 
