@@ -386,6 +386,25 @@ TEST(PlayPipes, AFullNonBlockingOutputStillGetsEveryText) {
   }
 }
 
+// A terminal with less room than the banner takes only the first part of it and then none; the
+// rest must follow once the player's side reads. Six short games, so that a start that happens
+// to find more room cannot hide a lost rest.
+TEST(PlayPipes, ABannerCutShortByAFullTerminalStillArrivesWhole) {
+  for (int run = 1; run <= 6; ++run) {
+    SCOPED_TRACE("game " + std::to_string(run));
+    Player p{Via::terminal, {}, Output::cramped};
+    expectNext(p, std::string(crampedFiller, '.'));
+    expectStart(p);
+    // A cut banner has been reported; the later games would add nothing.
+    if (p.stuck) return;
+    type(p, "\n");
+    readQuestion(p);
+    endInput(p);
+    EXPECT_EQ(readRest(p), "\n");
+    expectExit(p, 1);
+  }
+}
+
 // Games started at the same moment, by a script or by a room of players, must not ask the same
 // questions: the operands' seed changes far more often than once a second. Eighteen operands
 // agree by chance less than once in 10^15.

@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -175,6 +176,47 @@ void startThroughPipes(Player& p, const char* const* argv, const Limits& limits,
   if (limits.outputFile >= 0) closeOutput(p);
 }
 
+// Whether the quiz's side of the terminal has no room left for a write. The room shows only
+// there: asked through a descriptor of the test's own.
+bool terminalHasNoRoom(int master) {
+  std::array<char, 128> name{};
+  if (ptsname_r(master, name.data(), name.size()) != 0) std::abort();
+  const int slave = open(name.data(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  pollfd room{slave, POLLOUT, 0};
+  const bool none = slave >= 0 && poll(&room, 1, 0) == 0;
+  close(slave);
+  return none;
+}
+
+// Runs between fork and exec, with standard output the non-blocking terminal: writes the filler
+// in 256-byte pieces, which the terminal takes whole or not at all, then waits until the test's
+// side has taken the share it takes unread. Nothing wakes a writer while the test reads
+// nothing, so a full terminal is tried again after a pause instead of polled.
+void fillBeforeStart(int master, std::string_view filler) {
+  if (filler.empty()) return;
+  constexpr useconds_t pause = 1000;
+  constexpr std::size_t piece = 256;
+  while (!filler.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, filler.data(), std::min(piece, filler.size()));
+    if (written > 0) {
+      filler.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+      usleep(pause);
+    } else {
+      _exit(126);
+    }
+  }
+  // The share is taken a moment after the writes, all at once; room taken later would let the
+  // first write through whole.
+  int before = 0;
+  int held = 0;
+  while (held == 0 || held != before) {
+    before = held;
+    usleep(5 * pause);
+    ioctl(master, FIONREAD, &held);
+  }
+}
+
 // A terminal as a person has it: canonical lines with echo, Ctrl+C as the interrupt, Ctrl+D as
 // end of input, Ctrl+S and Ctrl+Q to stop and restart output, Enter's carriage return read as a
 // line feed. Only the output's line feeds are left as they are, so that the quiz's bytes reach
@@ -196,13 +238,17 @@ void startAtTerminal(Player& p, const char* const* argv, Output output) {
   modes.c_cc[VEOF] = 0x04;
   modes.c_cc[VSTOP] = 0x13;
   modes.c_cc[VSTART] = 0x11;
-  if (output == Output::full) {
+  if (output != Output::waits) {
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     // The quiz's standard input, output and error are this one open file, so its input is
     // non-blocking too.
     setNonBlocking(slave);
   }
   if (tcsetattr(slave, TCSANOW, &modes) != 0) std::abort();
+  const std::string filler(output == Output::cramped ? crampedFiller : 0, '.');
+  // Reads end of file once the quiz has started, or could not.
+  std::array<int, 2> started{};
+  if (pipe2(started.data(), O_CLOEXEC) != 0) std::abort();
   p.pid = fork();
   if (p.pid == 0) {
     setsid();
@@ -211,14 +257,26 @@ void startAtTerminal(Player& p, const char* const* argv, Output output) {
     dup2(slave, STDOUT_FILENO);
     dup2(slave, STDERR_FILENO);
     resetSignals();
+    fillBeforeStart(master, filler);
     execv(argv[0], const_cast<char* const*>(argv));
     _exit(127);
   }
   // With the last slave descriptor gone when the quiz ends, reading the master ends too.
   close(slave);
+  close(started[1]);
+  char none = 0;
+  while (read(started[0], &none, 1) < 0 && errno == EINTR) {
+  }
+  close(started[0]);
   p.input = master;
   p.output = master;
   setNonBlocking(master);
+  // Reading now would make room before the quiz's first write: wait until it has met the full
+  // terminal. Should its first texts have fitted after all, the test goes on after a while.
+  const auto deadline = Clock::now() + patience / 5;
+  while (output == Output::cramped && !terminalHasNoRoom(master) && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void reap(Player& p, int options) {
@@ -370,17 +428,7 @@ Player::~Player() {
 
 int fillOutput(Player& p, std::string_view line) {
   const auto full = [&] {
-    if (p.via == Via::terminal) {
-      // The room a terminal has for its writer shows only on the quiz's side of it: asked
-      // through a descriptor of the test's own.
-      std::array<char, 128> name{};
-      if (ptsname_r(p.output, name.data(), name.size()) != 0) std::abort();
-      const int slave = open(name.data(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-      pollfd room{slave, POLLOUT, 0};
-      const bool none = slave >= 0 && poll(&room, 1, 0) == 0;
-      close(slave);
-      return none;
-    }
+    if (p.via == Via::terminal) return terminalHasNoRoom(p.output);
     // A pipe takes a short text whole or not at all: full once no question or verdict fits.
     constexpr int longestText = 64;
     int held = 0;

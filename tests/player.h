@@ -28,7 +28,15 @@ enum class Output {
   // (some 20 KiB on Linux) and echoes nothing, so that what is typed does not mix into the quiz's
   // own bytes.
   full,
+  // As full, at a terminal only, where the quiz's first write meets less room than the banner
+  // needs: crampedFiller bytes of '.' wait ahead of the quiz's own, and the test reads nothing
+  // until the quiz has written, so that its first write is cut short.
+  cramped,
 };
+
+// The filler ahead of a cramped quiz's output. A pseudo-terminal makes room for its writer in
+// 256-byte steps; with the test reading nothing, this much leaves one step for the first write.
+inline constexpr std::size_t crampedFiller = 19456;
 
 // How long any wait on the quiz may last before it is killed and the test fails; generous for
 // sanitizer builds. A wait for the quiz to read what was typed restarts whenever it reads more.
