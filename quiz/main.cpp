@@ -45,8 +45,6 @@ void reachSummaryDepth() {
   static_cast<void>(summaryText(largest));
 }
 
-void produce(void* randInt) { getRandInt(*static_cast<Channel*>(randInt)); }
-
 }  // namespace
 
 int main() {
@@ -56,7 +54,7 @@ int main() {
   Channel& randInt = *new Channel;
   // With no second thread to be had, the game draws the operands itself, by the same rules.
   std::optional<OperandSource> own;
-  if (!startThread(produce, &randInt, producerStackBytes)) own = startOperandSource();
+  if (!startProducer(randInt, producerStackBytes)) own = startOperandSource();
   const auto operand = [&] { return own ? nextOperand(*own) : receive(randInt); };
 
   printHeader();

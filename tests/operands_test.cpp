@@ -49,8 +49,7 @@ void expectRareOnceAndTheRestEven(Next next) {
 // it; it is left blocked in its hand-off when the test ends, as it is when the game ends.
 TEST(Operands, StreamHoldsRareValuesOnceAndTheRestEvenly) {
   auto& randInt = *new Channel;
-  const auto produce = [](void* channel) { getRandInt(*static_cast<Channel*>(channel)); };
-  ASSERT_TRUE(startThread(produce, &randInt, producerStackBytes));
+  ASSERT_TRUE(startProducer(randInt, producerStackBytes));
   expectRareOnceAndTheRestEven([&] { return receive(randInt); });
 }
 

@@ -1,4 +1,4 @@
-// Starting a thread: a refusal is an answer, not a throw.
+// Starting the producer's thread: a refusal is an answer, not a throw.
 #include "thread.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@ namespace {
 
 // No system can give a thread half the address space for its stack.
 TEST(Thread, AStackTheSystemCannotGiveIsRefused) {
-  const auto body = [](void* /*argument*/) {};
-  EXPECT_FALSE(startThread(body, nullptr, std::numeric_limits<std::size_t>::max() / 2));
+  Channel randInt;
+  EXPECT_FALSE(startProducer(randInt, std::numeric_limits<std::size_t>::max() / 2));
 }
 
 }  // namespace
