@@ -22,5 +22,11 @@ Decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded);
 // True for the characters with the Unicode White_Space property, the line feed included.
 bool isBlank(char32_t codePoint);
 
-// The width of well-formed UTF-8 text in code points.
-std::size_t codePointCount(std::string_view text);
+// The width of well-formed UTF-8 text in code points: its bytes that do not continue a sequence.
+constexpr std::size_t codePointCount(std::string_view text) {
+  std::size_t count = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xC0U) != 0x80U) ++count;
+  }
+  return count;
+}

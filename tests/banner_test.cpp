@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,16 +20,17 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-TEST(Banner, FramesTheTitleAndTheGoal) { EXPECT_EQ(headerText(50), banner); }
+TEST(Banner, FramesTheTitleAndTheGoal) { EXPECT_EQ(headerText(50).text(), banner); }
 
 TEST(Banner, WidensWithTheGoal) {
   const struct {
     std::int64_t goal;
     std::size_t width;
-  } cases[] = {{50, 60}, {5, 59}, {5000, 62}, {-50, 61}};
+  } cases[] = {{50, 60},  {5, 59}, {5000, 62},
+               {-50, 61}, {0, 59}, {std::numeric_limits<std::int64_t>::min(), 78}};
   for (const auto& row : cases) {
     SCOPED_TRACE("goal " + std::to_string(row.goal));
-    const std::vector<std::string> lines = linesOf(headerText(row.goal));
+    const std::vector<std::string> lines = linesOf(std::string(headerText(row.goal).text()));
     ASSERT_EQ(lines.size(), 8U);
     for (std::size_t i = 0; i < 7; ++i) {
       SCOPED_TRACE("line " + std::to_string(i + 1));
