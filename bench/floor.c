@@ -2,11 +2,11 @@
 // between, so that what the quiz adds on top of its system calls shows as a ratio.
 #include "floor_game.h"
 
-static uint64_t drawState;
+static struct Draws draws;
 
-static int64_t nextOperand(void) { return draw(&drawState); }
+static int64_t nextOperand(void) { return draw(&draws); }
 
 int main(void) {
-  drawState = (uint64_t)time(NULL) | 1u;
+  draws = startDraws();
   return playGame();
 }

@@ -84,12 +84,29 @@ static int playGame(void) {
   }
 }
 
-// A xorshift generator seeded from the clock: the cheapest draw that looks random enough.
-static int64_t draw(uint64_t* state) {
-  *state ^= *state << 13;
-  *state ^= *state >> 7;
-  *state ^= *state << 17;
-  return (int64_t)(*state % 11);
+// A xorshift generator seeded from the clock (the cheapest draw that looks random enough) and
+// the rare operands drawn so far. Like the quiz, the floors let 0, 1 and 10 through once each a
+// run; from then on the operands run from 2 to 9, and the answers, read a byte at a time, are
+// as long as the quiz's.
+struct Draws {
+  uint64_t state;
+  unsigned rareSeen;
+};
+
+static struct Draws startDraws(void) { return (struct Draws){(uint64_t)time(NULL) | 1u, 0}; }
+
+static int64_t draw(struct Draws* draws) {
+  for (;;) {
+    draws->state ^= draws->state << 13;
+    draws->state ^= draws->state >> 7;
+    draws->state ^= draws->state << 17;
+    const int64_t value = (int64_t)(draws->state % 11);
+    const unsigned rare = value == 0 ? 1u : value == 1 ? 2u : value == 10 ? 4u : 0u;
+    if ((draws->rareSeen & rare) == 0) {
+      draws->rareSeen |= rare;
+      return value;
+    }
+  }
 }
 
 #endif

@@ -52,8 +52,8 @@ static int64_t take(void) {
 
 static void* produce(void* unused) {
   (void)unused;
-  uint64_t state = (uint64_t)time(NULL) | 1u;
-  for (;;) offer(draw(&state));
+  struct Draws draws = startDraws();
+  for (;;) offer(draw(&draws));
   return NULL;
 }
 
