@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -428,6 +429,29 @@ long fileSize(const std::string& path) {
   return static_cast<long>(status.st_size);
 }
 
+// Copies the executable at path into directory, written in one piece, and returns the copy's
+// path. Every program is measured from such a copy: how a file was written decides in what
+// pieces the system caches it, and so how much each page fault maps, and the same bytes as the
+// linker leaves them started up to 8% slower than a copy, more than some of the gaps measured.
+std::string copyOf(const std::string& path, const std::string& directory) {
+  static int copies = 0;
+  const int from = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (from < 0) fail("open " + path);
+  std::string bytes(static_cast<std::size_t>(fileSize(path)), '\0');
+  if (read(from, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    fail("read " + path);
+  }
+  close(from);
+  const std::string copy =
+      directory + "/" + std::to_string(++copies) + "-" + path.substr(path.rfind('/') + 1);
+  const int to = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+  if (to < 0 || write(to, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    fail("write " + copy);
+  }
+  close(to);
+  return copy;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -447,17 +471,20 @@ int main(int argc, char** argv) {
       builds.push_back({argument.substr(argument.rfind('/') + 1), argument});
     }
   }
+  std::string copies = (std::filesystem::temp_directory_path() / "quiz_bench.XXXXXX").string();
+  if (mkdtemp(copies.data()) == nullptr) fail("mkdtemp");
+  for (Program& build : builds) build.path = copyOf(build.path, copies);
   // The baselines come first in each list; the first two of each are the table's ratios.
   const std::vector<Program> startUpBaselines = {
-      {"C hello world", HELLO_C},
-      {"floor, two threads", FLOOR_RENDEZVOUS},
-      {"C hello world, static", HELLO_C_STATIC},
+      {"C hello world", copyOf(HELLO_C, copies)},
+      {"floor, two threads", copyOf(FLOOR_RENDEZVOUS, copies)},
+      {"C hello world, static", copyOf(HELLO_C_STATIC, copies)},
   };
   std::vector<Program> startUpPrograms = startUpBaselines;
   startUpPrograms.insert(startUpPrograms.end(), builds.begin(), builds.end());
   const std::vector<Program> turnaroundBaselines = {
-      {"floor, one thread", FLOOR},
-      {"floor, two threads", FLOOR_RENDEZVOUS},
+      {"floor, one thread", copyOf(FLOOR, copies)},
+      startUpBaselines[1],
   };
   std::vector<Program> turnaroundPrograms = turnaroundBaselines;
   turnaroundPrograms.insert(turnaroundPrograms.end(), builds.begin(), builds.end());
@@ -526,5 +553,6 @@ int main(int argc, char** argv) {
     printRow("CPU while waiting", builds[i].name, figuresOf(waiting[i]), "ms", {}, false);
   }
   std::printf("\nLoad average after: %s\n", loadAverage().c_str());
+  std::filesystem::remove_all(copies);
   return 0;
 }
