@@ -442,7 +442,7 @@ std::string copyOf(const std::string& path, const std::string& directory) {
     fail("read " + path);
   }
   close(from);
-  const std::string copy =
+  std::string copy =
       directory + "/" + std::to_string(++copies) + "-" + path.substr(path.rfind('/') + 1);
   const int to = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
   if (to < 0 || write(to, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
