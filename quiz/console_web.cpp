@@ -1,14 +1,13 @@
 // The console in a web page: the page's terminal shows what the game writes and fills the input
 // the game reads. The game runs off the page's own thread, so it may block in a read.
 #include <emscripten/em_asm.h>
-#include <emscripten/threading.h>
 
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 
 #include "console.h"
+#include "wait_word.h"
 
 // The JavaScript in EM_ASM names its arguments $0, $1 and so on.
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
@@ -73,6 +72,6 @@ int readStdinByte() {
       return byte;
     }
     if (input.ended.load() != 0) return -1;
-    emscripten_futex_wait(&input.changes, seen, INFINITY);
+    waitWhileEqual(input.changes, seen);
   }
 }
