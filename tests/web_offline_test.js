@@ -45,7 +45,7 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// A static server as plain as they come: the files of site.root, with their types and the time
+// A static server as plain as they come: the files of site.root, with their types and a time
 // they were changed, and no other headers unless site.isolate asks for the two.
 function startServer(site, port = 0) {
   const server = http.createServer((request, response) => {
@@ -59,7 +59,8 @@ function startServer(site, port = 0) {
       }
       const headers = {
         'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
-        'Last-Modified': fs.statSync(file).mtime.toUTCString(),
+        // As for a page published a day ago, which browsers then hold as fresh for a while.
+        'Last-Modified': new Date(Date.now() - 86400000).toUTCString(),
       };
       if (site.isolate) {
         headers['Cross-Origin-Opener-Policy'] = 'same-origin';
