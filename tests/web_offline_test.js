@@ -167,14 +167,16 @@ function nextBuild() {
   return dir;
 }
 
+const launchOptions = {
+  executablePath: '/usr/bin/chromium',
+  chromiumSandbox: false,
+  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync'],
+};
+
 async function main() {
   fs.mkdirSync(artefactDir, { recursive: true });
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    chromiumSandbox: false,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await chromium.launch(launchOptions);
   const site = { root: pageDir, isolate: false };
   let server = await startServer(site);
   const url = `http://127.0.0.1:${server.address().port}/`;
@@ -214,7 +216,8 @@ async function main() {
         await page.goto(url);
         await waitForScreen(page, atStartPrompt, 'start prompt of the new build');
         assert.equal(await page.evaluate(() => typeof nextBuild), 'number');
-        const kept = await waitForKept(page, (names) => names.length === 1 && names[0] !== firstKept);
+        const kept = await waitForKept(page,
+          (names) => names.length === 1 && names[0] !== firstKept);
         assert.deepEqual(Object.values(kept), [pageFiles(next)]);
         await stopServer(server);
         await page.reload();
@@ -239,6 +242,25 @@ async function main() {
       } finally {
         await fresh.close();
         await stopServer(isolating);
+      }
+    });
+
+    // Chromium's own check, which a browser outside incognito runs before it offers to install.
+    await check('the page can be installed as an app', async () => {
+      const plain = await startServer({ root: pageDir, isolate: false });
+      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-profile-'));
+      const installing = await chromium.launchPersistentContext(profile, launchOptions);
+      try {
+        const app = await installing.newPage();
+        await app.goto(`http://127.0.0.1:${plain.address().port}/`);
+        await waitForScreen(app, atStartPrompt, 'start prompt');
+        const cdp = await installing.newCDPSession(app);
+        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+        assert.deepEqual(installabilityErrors, []);
+      } finally {
+        await installing.close();
+        await stopServer(plain);
+        fs.rmSync(profile, { recursive: true, force: true });
       }
     });
 
