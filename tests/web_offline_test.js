@@ -245,6 +245,31 @@ async function main() {
       }
     });
 
+    // As in a browser that does not take the worker's headers: the page must not reload for ever.
+    await check('a worker that cannot isolate the page: one reload, then the page says why',
+      async () => {
+        const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-page-'));
+        fs.cpSync(pageDir, broken, { recursive: true });
+        fs.writeFileSync(path.join(broken, 'sw.js'), 'self.skipWaiting();\n'
+          + "self.addEventListener('activate', (event) => event.waitUntil(clients.claim()));\n");
+        const plain = await startServer({ root: broken, isolate: false });
+        const stuck = await browser.newPage();
+        const loads = countLoads(stuck);
+        try {
+          await stuck.goto(`http://127.0.0.1:${plain.address().port}/`);
+          await stuck.waitForFunction(() => statusLine.textContent.includes('SharedArrayBuffer'));
+          // Long enough for another reload, if one were coming.
+          await new Promise((resolve) => setTimeout(resolve, 1000));
+          const status = await stuck.textContent('#status');
+          assert.match(status, /Cross-Origin-Embedder-Policy: require-corp/);
+          assert.equal(loads.loads, 2);
+        } finally {
+          await stuck.close();
+          await stopServer(plain);
+          fs.rmSync(broken, { recursive: true, force: true });
+        }
+      });
+
     // Chromium's own check, which a browser outside incognito runs before it offers to install.
     await check('the page can be installed as an app', async () => {
       const plain = await startServer({ root: pageDir, isolate: false });
