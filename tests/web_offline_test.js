@@ -17,9 +17,12 @@ const startPrompt = 'Нажмите Enter для продолжения или C
 const exitPrompt = 'Нажмите Enter для для выхода';
 const question = /^(\d+)\. (\d+) x (\d+) = $/;
 
-// What the page keeps: every file of its folder but the worker and the servers' settings.
+// What the page keeps: every file of its folder but the worker, the servers' settings and the
+// icons in PNG, which only installing the page asks for.
 function pageFiles(dir) {
-  return fs.readdirSync(dir).filter((name) => !['sw.js', 'serve.json', '_headers'].includes(name))
+  return fs.readdirSync(dir)
+    .filter((name) => !['sw.js', 'serve.json', '_headers'].includes(name))
+    .filter((name) => !/^icon-\d+\.png$/.test(name))
     .sort();
 }
 
