@@ -183,13 +183,94 @@ function startGame() {
 
 newGameButton.addEventListener('click', startGame);
 
-if (window.crossOriginIsolated) {
-  startGame();
-} else {
-  showStatus(
-    'Игре нужен SharedArrayBuffer: сервер должен отдавать страницу с заголовками ' +
+// The page's own service worker, sw.js, keeps the page's files for a game without a network and,
+// where the host does not send the two headers that the game's threads need, sends them itself:
+// a page opened before the worker was there loads once more through it. A mark for the tab keeps
+// that to once, so that a browser that will not isolate the page is not reloaded without end.
+const reloadMark = 'timesquiz-reloaded-for-worker';
+
+function markedForReload() {
+  try {
+    return sessionStorage.getItem(reloadMark) !== null;
+  } catch {
+    return true;
+  }
+}
+
+function markForReload(marked) {
+  try {
+    if (marked) {
+      sessionStorage.setItem(reloadMark, '');
+    } else {
+      sessionStorage.removeItem(reloadMark);
+    }
+  } catch {
+    // Without storage for the tab there is no worker either.
+  }
+}
+
+// In place of the terminal, which stays empty without the game: the Russian, and the English
+// on a line of its own; a command between backquotes is kept on one line.
+function showInstead(russian, english) {
+  document.getElementById('terminal').hidden = true;
+  const inEnglish = document.createElement('span');
+  inEnglish.lang = 'en';
+  const words = (text) => text.split('`').map((part, i) => {
+    if (i % 2 === 0) return part;
+    const command = document.createElement('code');
+    command.textContent = part;
+    command.style.whiteSpace = 'nowrap';
+    return command;
+  });
+  inEnglish.append(...words(english));
+  statusLine.replaceChildren(...words(russian), document.createElement('br'), inEnglish);
+}
+
+function cannotIsolate() {
+  if (!window.isSecureContext) {
+    showInstead(
+      'Игра работает только на странице, открытой по https:// (или по http://localhost на этом ' +
+        'же компьютере): откройте её по такому адресу.',
+      'The game runs only on a page opened over https:// (or over http://localhost on this ' +
+        'computer): open it at such an address.',
+    );
+    return;
+  }
+  showInstead(
+    'Этот браузер не дал игре общую память (SharedArrayBuffer). Откройте страницу в новом ' +
+      'Chrome, Edge, Firefox или Safari; или пусть сервер отдаёт её с заголовками ' +
       'Cross-Origin-Opener-Policy: same-origin и Cross-Origin-Embedder-Policy: require-corp.',
-    'The game needs SharedArrayBuffer: the server must send the page with the headers ' +
+    'This browser did not give the game shared memory (SharedArrayBuffer). Open the page in a ' +
+      'recent Chrome, Edge, Firefox or Safari, or have the server send it with the headers ' +
       'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.',
   );
+}
+
+if (window.crossOriginIsolated) {
+  markForReload(false);
+  startGame();
+  // A visit is also when a new build is looked for, at once rather than when the browser would.
+  navigator.serviceWorker?.register('sw.js')
+    .then((registration) => registration.update())
+    .catch(() => {});
+} else if (location.protocol === 'file:') {
+  showInstead(
+    'Страница открыта как файл, а игре нужен веб-сервер. Выложите папку страницы на любой ' +
+      'хостинг (например, GitHub Pages) и откройте её адрес; или запустите в этой папке ' +
+      '`python3 -m http.server` и откройте в браузере `http://localhost:8000`.',
+    'This page was opened as a file, and the game needs a web server. Put the page\'s folder ' +
+      'on any static host (GitHub Pages, for one) and open its address, or run ' +
+      '`python3 -m http.server` in this folder and open `http://localhost:8000` in the browser.',
+  );
+} else if (navigator.serviceWorker && !markedForReload()) {
+  showStatus('Загрузка…', 'Loading…');
+  navigator.serviceWorker.register('sw.js')
+    .then(() => navigator.serviceWorker.ready)
+    .then(() => {
+      markForReload(true);
+      location.reload();
+    })
+    .catch(cannotIsolate);
+} else {
+  cannotIsolate();
 }
