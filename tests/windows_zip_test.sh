@@ -75,7 +75,8 @@ done
 # The game says what it is: its version information, read back from the executable, carries
 # the project's version and the licence; it has its icon and its manifest, and its header asks
 # for Windows 8 (subsystem 6.2), which older Windows refuses to start.
-resources=$("$windres" --input-format=coff --output-format=rc -i "$unpacked/timesquiz.exe")
+resources=$("$windres" --input-format=coff --output-format=rc -i "$unpacked/timesquiz.exe") ||
+  fail "timesquiz.exe has no resources"
 version_lines='FILEVERSION 1, 0, 0, 0
 PRODUCTVERSION 1, 0, 0, 0'
 [[ $(grep -E '^ *(FILE|PRODUCT)VERSION ' <<<"$resources" | sed 's/^ *//') == "$version_lines" ]] ||
