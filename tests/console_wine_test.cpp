@@ -340,7 +340,7 @@ TEST(WineConsole, EndsWithStatusTwoOnCtrlC) {
 // console, it reads the pipe's bytes, and writes characters to the console, as the banner's
 // frame and Cyrillic show. The pipe holds the start line only, then ends.
 TEST(WineConsole, ReadsAPipeWhileWritingToTheConsole) {
-  ConsoleRun run = startAtConsole({"sh", "-c", "printf '\\n' | exec wine \"$0\"", QUIZ_EXE});
+  ConsoleRun run = startAtConsole({"sh", "-c", R"(printf '\n' | exec wine "$0")", QUIZ_EXE});
   ASSERT_TRUE(expectScreen(run, startScreen));
   EXPECT_TRUE(nextQuestion(run)) << "no question after the start line from the pipe";
   EXPECT_TRUE(expectScreen(run, "\n"));
