@@ -455,9 +455,11 @@ std::string copyOf(const std::string& path, const std::string& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // quiz_bench [--quick] [QUIZ...]: any other quiz executables named are measured beside the
-  // three builds, to compare a change against them.
+  // quiz_bench [--quick] [--turnaround] [QUIZ...]: any other quiz executables named are measured
+  // beside the three builds, to compare a change against them; --turnaround measures only the
+  // turnaround and the CPU per question, for a quiz that starts slowly, such as one under Wine.
   Rounds rounds;
+  bool onlyTurnaround = false;
   std::vector<Program> builds = {
       {"quiz, dynamic", QUIZ_DYNAMIC},
       {"quiz, static runtime", QUIZ_STATIC_RUNTIME},
@@ -467,6 +469,8 @@ int main(int argc, char** argv) {
     const std::string argument = argv[i];
     if (argument == "--quick") {
       rounds = {20, 2, 200, 20, 1, 0.2};
+    } else if (argument == "--turnaround") {
+      onlyTurnaround = true;
     } else {
       builds.push_back({argument.substr(argument.rfind('/') + 1), argument});
     }
@@ -489,27 +493,37 @@ int main(int argc, char** argv) {
   std::vector<Program> turnaroundPrograms = turnaroundBaselines;
   turnaroundPrograms.insert(turnaroundPrograms.end(), builds.begin(), builds.end());
 
-  std::printf(
-      "Runs: %d start-ups, %d games, %d turnarounds (after %d unmeasured), %d waits of "
-      "%.1f s; ratios are of medians to the first two rows of each measure.\n",
-      rounds.startUps, rounds.games, rounds.questions, rounds.warmUp, rounds.waits,
-      rounds.waitSeconds);
-  std::printf("Load average before: %s\n", loadAverage().c_str());
-  std::printf("\n%-53s %10s\n", "Executable", "bytes");
-  for (const Program& program : startUpPrograms) {
-    std::printf("%-53s %10ld\n", program.name.c_str(), fileSize(program.path));
+  if (onlyTurnaround) {
+    std::printf(
+        "Runs: %d turnarounds (after %d unmeasured); ratios are of medians to the first "
+        "two rows of each measure.\n",
+        rounds.questions, rounds.warmUp);
+  } else {
+    std::printf(
+        "Runs: %d start-ups, %d games, %d turnarounds (after %d unmeasured), %d waits of "
+        "%.1f s; ratios are of medians to the first two rows of each measure.\n",
+        rounds.startUps, rounds.games, rounds.questions, rounds.warmUp, rounds.waits,
+        rounds.waitSeconds);
   }
-
+  std::printf("Load average before: %s\n", loadAverage().c_str());
   std::vector<std::vector<double>> startTimes;
   std::vector<std::vector<double>> startMemory;
   std::vector<double> launcherMemory;
-  measureStartUp(startUpPrograms, rounds.startUps, startTimes, startMemory, launcherMemory);
-  const std::vector<std::vector<double>> gameMemory = measureGames(builds, rounds.games);
+  std::vector<std::vector<double>> gameMemory;
+  if (!onlyTurnaround) {
+    std::printf("\n%-53s %10s\n", "Executable", "bytes");
+    for (const Program& program : startUpPrograms) {
+      std::printf("%-53s %10ld\n", program.name.c_str(), fileSize(program.path));
+    }
+    measureStartUp(startUpPrograms, rounds.startUps, startTimes, startMemory, launcherMemory);
+    gameMemory = measureGames(builds, rounds.games);
+  }
   std::vector<std::vector<double>> turnaround;
   std::vector<double> questionCpu;
   std::vector<double> longGameMemory;
   measureTurnaround(turnaroundPrograms, rounds, turnaround, questionCpu, longGameMemory);
-  const std::vector<std::vector<double>> waiting = measureWaiting(builds, rounds);
+  std::vector<std::vector<double>> waiting;
+  if (!onlyTurnaround) waiting = measureWaiting(builds, rounds);
 
   // Each row's ratios to the first two rows' medians, none to itself.
   const auto ratiosTo = [](const std::vector<Figures>& rows, std::size_t row) {
@@ -533,12 +547,15 @@ int main(int argc, char** argv) {
   };
 
   printHeading();
-  printMeasure("start-up", startUpPrograms, figuresOfEach(startTimes), "ms", false);
-  printMeasure("peak memory, start-up", startUpPrograms, figuresOfEach(startMemory), "KiB", false);
-  printRow("peak memory, start-up", "(the launcher's own)", figuresOf(launcherMemory), "KiB", {},
-           false);
-  for (std::size_t i = 0; i < builds.size(); ++i) {
-    printRow("peak memory, won game", builds[i].name, figuresOf(gameMemory[i]), "KiB", {}, false);
+  if (!onlyTurnaround) {
+    printMeasure("start-up", startUpPrograms, figuresOfEach(startTimes), "ms", false);
+    printMeasure("peak memory, start-up", startUpPrograms, figuresOfEach(startMemory), "KiB",
+                 false);
+    printRow("peak memory, start-up", "(the launcher's own)", figuresOf(launcherMemory), "KiB", {},
+             false);
+    for (std::size_t i = 0; i < builds.size(); ++i) {
+      printRow("peak memory, won game", builds[i].name, figuresOf(gameMemory[i]), "KiB", {}, false);
+    }
   }
   for (std::size_t i = 0; i < turnaroundPrograms.size(); ++i) {
     printRow("peak memory, long game", turnaroundPrograms[i].name, figuresOf({longGameMemory[i]}),
@@ -549,7 +566,7 @@ int main(int argc, char** argv) {
   cpuRows.reserve(questionCpu.size());
   for (const double used : questionCpu) cpuRows.push_back(figuresOf({used}));
   printMeasure("CPU per question", turnaroundPrograms, cpuRows, "µs", false);
-  for (std::size_t i = 0; i < builds.size(); ++i) {
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
     printRow("CPU while waiting", builds[i].name, figuresOf(waiting[i]), "ms", {}, false);
   }
   std::printf("\nLoad average after: %s\n", loadAverage().c_str());

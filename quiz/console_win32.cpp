@@ -11,14 +11,18 @@
 
 namespace {
 
-// The C runtime's streams are never used: they would turn "\n" into "\r\n" and stop at 0x1A.
-HANDLE stdoutHandle() { return GetStdHandle(STD_OUTPUT_HANDLE); }
-HANDLE stdinHandle() { return GetStdHandle(STD_INPUT_HANDLE); }
+// The standard handles as the game found them at start-up, and whether each is a console. Which
+// they are does not change while the game runs, and asking again at every read and write would
+// cost a round trip to the system each time (under Wine, most of a question's turnaround). The
+// C runtime's streams are never used: they would turn "\n" into "\r\n" and stop at 0x1A.
+struct StandardHandles {
+  HANDLE in = INVALID_HANDLE_VALUE;
+  HANDLE out = INVALID_HANDLE_VALUE;
+  bool inIsConsole = false;
+  bool outIsConsole = false;
+};
 
-bool isConsole(HANDLE handle) {
-  DWORD mode = 0;
-  return GetConsoleMode(handle, &mode) != 0;
-}
+StandardHandles standard;
 
 // The console input's mode as the game found it, given back when the process ends; set, before
 // the control handler can run, only when standard input is a console.
@@ -26,17 +30,15 @@ DWORD foundInputMode = 0;
 bool inputModeChanged = false;
 
 void giveBackInputMode() {
-  if (inputModeChanged) SetConsoleMode(stdinHandle(), foundInputMode);
+  if (inputModeChanged) SetConsoleMode(standard.in, foundInputMode);
 }
 
 // A previous program may have left the console raw: Enter would then hand over a lone carriage
 // return, so no line would ever end, and nothing typed would show. The other bits are the
 // player's, and stay.
 void takeLineInput() {
-  const HANDLE in = stdinHandle();
-  if (!GetConsoleMode(in, &foundInputMode)) return;
   const DWORD lines = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
-  inputModeChanged = SetConsoleMode(in, foundInputMode | lines) != 0;
+  inputModeChanged = SetConsoleMode(standard.in, foundInputMode | lines) != 0;
   if (inputModeChanged) std::atexit(giveBackInputMode);
 }
 
@@ -137,19 +139,23 @@ void setUpConsole() {
   // A process started with start /b, or by a parent with CREATE_NEW_PROCESS_GROUP, inherits a
   // flag that makes it ignore Ctrl+C, and the control handler would never hear of it.
   SetConsoleCtrlHandler(nullptr, FALSE);
-  takeLineInput();
+  standard.in = GetStdHandle(STD_INPUT_HANDLE);
+  standard.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  standard.inIsConsole = GetConsoleMode(standard.in, &foundInputMode) != 0;
+  DWORD outputMode = 0;
+  standard.outIsConsole = GetConsoleMode(standard.out, &outputMode) != 0;
+  if (standard.inIsConsole) takeLineInput();
   SetConsoleCtrlHandler(onControl, TRUE);
 }
 
 void writeOut(std::string_view text) {
-  const HANDLE out = stdoutHandle();
-  if (isConsole(out)) {
-    writeConsole(out, text);
+  if (standard.outIsConsole) {
+    writeConsole(standard.out, text);
     return;
   }
   while (!text.empty()) {
     DWORD written = 0;
-    if (!WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+    if (!WriteFile(standard.out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
         written == 0) {
       return;
     }
@@ -158,12 +164,11 @@ void writeOut(std::string_view text) {
 }
 
 int readStdinByte() {
-  const HANDLE in = stdinHandle();
-  if (isConsole(in)) return readConsoleByte(in);
+  if (standard.inIsConsole) return readConsoleByte(standard.in);
   // A pipe or a file gives its bytes untouched: a carriage return and 0x1A are the reading
   // rules' business. A broken pipe or a read of nothing is the end of the input.
   unsigned char byte = 0;
   DWORD got = 0;
-  if (ReadFile(in, &byte, 1, &got, nullptr) && got == 1) return byte;
+  if (ReadFile(standard.in, &byte, 1, &got, nullptr) && got == 1) return byte;
   return -1;
 }

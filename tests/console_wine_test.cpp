@@ -55,9 +55,9 @@ std::string screenText(std::string_view raw) {
   return text;
 }
 
-// Starts `wine` with arguments at a new pseudo-terminal. The terminal's suspend character is
-// turned off: on a terminal Ctrl+Z would stop Wine, not reach the console as the key it is on
-// Windows.
+// Starts a command, Wine or a shell that runs it, at a new pseudo-terminal with the build's Wine
+// prefix. The terminal's suspend character is turned off: on a terminal Ctrl+Z would stop Wine,
+// not reach the console as the key it is on Windows.
 ConsoleRun startAtConsole(std::vector<std::string> arguments) {
   const std::vector<std::string> head = {"env",
                                          "-u",
@@ -66,8 +66,7 @@ ConsoleRun startAtConsole(std::vector<std::string> arguments) {
                                          "WAYLAND_DISPLAY",
                                          "TERM=xterm",
                                          "WINEDEBUG=-all",
-                                         std::string("WINEPREFIX=") + WINE_PREFIX,
-                                         "wine"};
+                                         std::string("WINEPREFIX=") + WINE_PREFIX};
   arguments.insert(arguments.begin(), head.begin(), head.end());
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
@@ -92,7 +91,7 @@ ConsoleRun startAtConsole(std::vector<std::string> arguments) {
   return run;
 }
 
-ConsoleRun startGame() { return startAtConsole({QUIZ_EXE}); }
+ConsoleRun startGame() { return startAtConsole({"wine", QUIZ_EXE}); }
 
 // Starts the game through console_parent.exe, which shares its console, hands it over in
 // inputMode and, with readsNextLine, reads the line typed after the game.
@@ -100,7 +99,8 @@ ConsoleRun startGameUnderParent(unsigned inputMode, bool readsNextLine) {
   char mode[16];
   std::snprintf(mode, sizeof mode, "%X", inputMode);
   // The parent starts the game by its Windows path: a new prefix's drive Z: is the Unix root.
-  std::vector<std::string> arguments = {CONSOLE_PARENT_EXE, mode, std::string("Z:") + QUIZ_EXE};
+  std::vector<std::string> arguments = {"wine", CONSOLE_PARENT_EXE, mode,
+                                        std::string("Z:") + QUIZ_EXE};
   if (readsNextLine) arguments.emplace_back("next");
   return startAtConsole(arguments);
 }
@@ -334,6 +334,18 @@ TEST(WineConsole, EndsWithStatusTwoOnCtrlC) {
     EXPECT_EQ(exitStatus(run), 2);
     EXPECT_EQ(shown(run), "") << "Ctrl+C printed something";
   }
+}
+
+// The game takes each standard handle for what it is: with its input a pipe and its output the
+// console, it reads the pipe's bytes, and writes characters to the console, as the banner's
+// frame and Cyrillic show. The pipe holds the start line only, then ends.
+TEST(WineConsole, ReadsAPipeWhileWritingToTheConsole) {
+  ConsoleRun run = startAtConsole({"sh", "-c", R"(printf '\n' | exec wine "$0")", QUIZ_EXE});
+  ASSERT_TRUE(expectScreen(run, startScreen));
+  EXPECT_TRUE(nextQuestion(run)) << "no question after the start line from the pipe";
+  EXPECT_TRUE(expectScreen(run, "\n"));
+  EXPECT_EQ(exitStatus(run), 1);
+  EXPECT_EQ(shown(run), "");
 }
 
 // The console goes back to its parent as the parent handed it over, whichever way the game

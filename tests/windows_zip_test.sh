@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The Windows download: made by cpack from the windows build tree, listed and unpacked.
-# Usage: windows_zip_test.sh CPACK CMAKE BUILD_DIR WORK_DIR; the zip lands in BUILD_DIR.
+# The Windows download: made by cpack from the windows build tree, listed and unpacked; its
+# README read as Notepad would, and the game's version, manifest and icon read back.
+# Usage: windows_zip_test.sh CPACK CMAKE WINDRES OBJDUMP BUILD_DIR WORK_DIR; the zip lands in
+# BUILD_DIR.
 set -euo pipefail
-cpack=$1 cmake=$2 build=$3 work=$4
+cpack=$1 cmake=$2 windres=$3 objdump=$4 build=$5 work=$6
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$work" "$build"/timesquiz-*-win64.zip
 mkdir -p "$work"
@@ -30,10 +32,70 @@ timesquiz-1.0-win64/timesquiz.exe'
 [[ $contents == "$expected_contents" ]] ||
   fail "contents differ:"$'\n'"$contents"$'\n'"expected:"$'\n'"$expected_contents"
 
-# Unpacked, they are the build's game and the sources' README and licence, byte for byte.
+# Unpacked, they are the build's game and the sources' licence, byte for byte.
 (cd "$work" && "$cmake" -E tar xf "$zip")
 unpacked=$work/timesquiz-1.0-win64
 cmp "$unpacked/timesquiz.exe" "$build/quiz/timesquiz.exe" || fail "timesquiz.exe is not the build's"
-cmp "$unpacked/README.txt" "$source_dir/README.md" || fail "README.txt is not README.md"
 cmp "$unpacked/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
-echo "windows zip test: $zip holds the game, the README and the licence"
+
+# The README is the Windows one, as every Notepad reads it right: UTF-8 with a byte-order mark,
+# every line ended by CR LF, none wider than an 80-column console. Without the mark and the CRs
+# it is the sources' text with the version filled in.
+readme=$unpacked/README.txt
+[[ $(head -c 3 "$readme" | od -An -tx1 | tr -d ' \n') == efbbbf ]] ||
+  fail "README.txt does not start with a UTF-8 byte-order mark"
+[[ $(tail -c 2 "$readme" | od -An -tx1 | tr -d ' \n') == 0d0a ]] ||
+  fail "README.txt does not end with CR LF"
+bare=$(tail -c +4 "$readme" | LC_ALL=C grep -c -v $'\r$' || true)
+((bare == 0)) || fail "README.txt has $bare lines that end in a bare LF"
+(($(tr -cd '\r' <"$readme" | wc -c) == $(tr -cd '\n' <"$readme" | wc -c))) ||
+  fail "README.txt has a CR that does not end a line"
+text=$(tail -c +4 "$readme" | tr -d '\r')
+iconv -f UTF-8 -t UTF-8 <<<"$text" >/dev/null || fail "README.txt is not UTF-8"
+width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
+((width <= 80)) || fail "README.txt has a line $width columns wide"
+[[ $text == "$(sed 's/@PROJECT_VERSION@/1.0/g' "$source_dir/package/windows/README.txt")" ]] ||
+  fail "README.txt is not package/windows/README.txt"
+
+# It names only files that are in the zip: every name with an extension (a leading .\ is how
+# PowerShell runs a program in the folder), and the licence under the name it has in the zip.
+in_zip=$(ls "$unpacked")
+while read -r name; do
+  name=${name#.\\}
+  grep -qxF -- "$name" <<<"$in_zip" || fail "README.txt names $name, which is not in the zip"
+done < <(LC_ALL=C grep -oE '[A-Za-z0-9_./\\-]*[A-Za-z0-9_]\.[A-Za-z][A-Za-z0-9]{1,3}\b' <<<"$text")
+if LC_ALL=C grep -nE '\bLICENSE\b($|[^.]|\.[^t])' <<<"$text"; then
+  fail "README.txt names LICENSE, which the zip calls LICENSE.txt"
+fi
+for word in Windows\ 8 timesquiz.exe PowerShell '.\timesquiz.exe' '%ERRORLEVEL%' \
+  '$LASTEXITCODE' Ctrl+C Ctrl+Z Восхитительно Отлично Хорошо Верно LICENSE.txt; do
+  grep -qF -- "$word" <<<"$text" || fail "README.txt does not mention $word"
+done
+
+# The game says what it is: its version information, read back from the executable, carries
+# the project's version and the licence; it has its icon and its manifest, and its header asks
+# for Windows 8 (subsystem 6.2), which older Windows refuses to start.
+resources=$("$windres" --input-format=coff --output-format=rc -i "$unpacked/timesquiz.exe") ||
+  fail "timesquiz.exe has no resources"
+version_lines='FILEVERSION 1, 0, 0, 0
+PRODUCTVERSION 1, 0, 0, 0'
+[[ $(grep -E '^ *(FILE|PRODUCT)VERSION ' <<<"$resources" | sed 's/^ *//') == "$version_lines" ]] ||
+  fail "timesquiz.exe has no version 1.0:"$'\n'"$resources"
+for value in '"FileVersion", "1.0"' '"ProductVersion", "1.0"' '"ProductName", "timesquiz"' \
+  '"OriginalFilename", "timesquiz.exe"' 'MIT License.' 'BLOCK "041904B0"' \
+  '"Translation", 0x419, 1200, 0x409, 1200'; do
+  grep -qF -- "$value" <<<"$resources" || fail "timesquiz.exe's version information lacks $value"
+done
+grep -qF "Copyright (c) $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" <<<"$resources" ||
+  fail "timesquiz.exe's copyright is not LICENSE's"
+grep -qE '^1 14 ' <<<"$resources" || fail "timesquiz.exe has no icon"
+grep -qE '^1 24 ' <<<"$resources" || fail "timesquiz.exe has no manifest"
+for value in 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 \
+  8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a asInvoker; do
+  grep -qF -- "$value" <<<"$resources" || fail "timesquiz.exe's manifest lacks $value"
+done
+headers=$("$objdump" -p "$unpacked/timesquiz.exe")
+[[ $(grep -E '^(Major|Minor)SubsystemVersion' <<<"$headers" | tr -s ' \t' ' ') == \
+  $'MajorSubsystemVersion 6\nMinorSubsystemVersion 2' ]] ||
+  fail "timesquiz.exe does not ask for Windows 8"
+echo "windows zip test: $zip holds the game with its version, the Windows README and the licence"
