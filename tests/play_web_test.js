@@ -238,6 +238,8 @@ async function playWholeGame(page, answerWith = answer, pressEnter = (p) => p.ke
   for (;;) {
     const m = waitingQuestion(lines);
     if (m === 0) break;
+    // Answers that go wrong would never end the game.
+    assert.ok(m <= 100, `still no end at question ${m}`);
     const [, , x, y] = question.exec(lines.at(-1)).map(Number);
     const given = await answerWith(page, m, x * y, `${m}. ${x} x ${y} =`);
     asked.push({ m, x, y, ...given });
