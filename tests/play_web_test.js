@@ -360,12 +360,14 @@ async function main() {
     await check('the banner said in words, by the page\'s own live region alone', async () => {
       await page.goto(url);
       await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
-      assert.deepEqual(await spokenLines(page), bannerWords);
+      const said = await spokenLines(page);
       const speakers = await page.$$eval('[aria-live], [role=log], [role=status], [role=alert]',
         (elements) => elements.map((e) => e.id));
-      assert.deepEqual(speakers, ['status', 'spoken']);
+      // The game ends before the checks, so that the next check starts from a new one.
       await page.keyboard.press('Control+C');
       await waitForStatus(page);
+      assert.deepEqual(said, bannerWords);
+      assert.deepEqual(speakers, ['status', 'spoken']);
     });
 
     await check('a lost focus said over the terminal; a typed key or a click brings it back',
@@ -460,7 +462,10 @@ async function main() {
     });
     await phone.close();
 
-    const screens = [[320, 568, true], [390, 844, true], [820, 1180, true], [1366, 768, false]];
+    // Phones upright and sideways, a tablet, a laptop.
+    const screens = [
+      [320, 568, true], [390, 844, true], [844, 390, true], [820, 1180, true], [1366, 768, false],
+    ];
     for (const [width, height, touch] of screens) {
       await check(`the start prompt on one screen ${width}x${height}`, async () => {
         const context = await browser.newContext({
@@ -480,13 +485,14 @@ async function main() {
             };
             const terminal = document.getElementById('terminal');
             const firstRow = document.querySelector('.xterm-rows > div');
+            const keys = document.getElementById('keypad');
             return {
               pageWidth: document.documentElement.scrollWidth,
               terminalInside: inside(terminal),
               terminalScrolls: terminal.scrollWidth > terminal.clientWidth,
               firstRow: firstRow.textContent.trimEnd(),
               firstRowInside: inside(firstRow),
-              keysInside: keypad.hidden ? null : inside(keypad),
+              keysInside: !keys || keys.hidden ? null : inside(keys),
             };
           });
           await sized.screenshot({ path: path.join(artefactDir, `screen-${width}.png`) });

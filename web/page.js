@@ -246,9 +246,13 @@ document.addEventListener('keydown', (event) => {
 function fitTerminal() {
   const mainStyle = getComputedStyle(screenBox.parentElement);
   const boxStyle = getComputedStyle(terminalBox);
+  // On a phone held sideways the keys stand beside the terminal (page.css).
+  const keysBeside = keypadShown && mainStyle.display === 'grid';
+  const besideWidth = keysBeside ?
+    keypad.getBoundingClientRect().width + parseFloat(mainStyle.columnGap) : 0;
   const room = screenBox.parentElement.clientWidth - parseFloat(mainStyle.paddingLeft) -
     parseFloat(mainStyle.paddingRight) - parseFloat(boxStyle.paddingLeft) -
-    parseFloat(boxStyle.paddingRight);
+    parseFloat(boxStyle.paddingRight) - besideWidth;
   const screen = terminalBox.querySelector('.xterm-screen');
   const perPoint = screen.getBoundingClientRect().width / term.options.fontSize;
   let size = Math.min(20, Math.floor((room / perPoint) * 4) / 4);
@@ -258,7 +262,7 @@ function fitTerminal() {
     term.options.fontSize = size;
   }
   const rowHeight = screen.getBoundingClientRect().height / term.rows;
-  const last = keypadShown ? keypad : statusLine;
+  const last = keypadShown && !keysBeside ? keypad : statusLine;
   const under = last.getBoundingClientRect().bottom - terminalBox.getBoundingClientRect().bottom;
   const top = terminalBox.getBoundingClientRect().top + window.scrollY +
     parseFloat(boxStyle.paddingTop) + parseFloat(boxStyle.paddingBottom);
