@@ -413,12 +413,14 @@ async function main() {
       const { count, lines } = await playWholeGame(onPhone, answerByTaps,
         (p) => keyOnScreen(p, 'Ввод').tap());
       console.log(`won by taps after ${count} questions`);
-      assert.deepEqual(await spokenLines(onPhone), heardOfScreen(lines));
-      // A tap on a key must not bring up the system's keyboard over the keys.
-      assert.equal(await onPhone.evaluate(() => document.activeElement === term.textarea), false);
+      const said = await spokenLines(onPhone);
+      const keyboardUp = await onPhone.evaluate(() => document.activeElement === term.textarea);
       await onPhone.screenshot({ path: path.join(artefactDir, 'phone-summary.png') });
       await keyOnScreen(onPhone, 'Ввод').tap();
       const status = await waitForStatus(onPhone);
+      assert.deepEqual(said, heardOfScreen(lines));
+      // A tap on a key must not bring up the system's keyboard over the keys.
+      assert.equal(keyboardUp, false);
       assert.match(status, /exit status 0\b/);
       assert.match(status, /^Вы выиграли!/);
     });
@@ -477,11 +479,12 @@ async function main() {
           // The terminal draws what it holds a frame later.
           await sized.waitForFunction(() => document.querySelector('.xterm-rows').textContent
             .includes('Нажмите Enter для продолжения'));
-          const seen = await sized.evaluate(() => {
+          // A phone's browser widens its window to a page too wide for it, so the window's
+          // size is the one asked for, not the one it reports.
+          const seen = await sized.evaluate(([width, height]) => {
             const inside = (element) => {
               const box = element.getBoundingClientRect();
-              return box.left >= 0 && box.top >= 0 && box.right <= innerWidth &&
-                box.bottom <= innerHeight;
+              return box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height;
             };
             const terminal = document.getElementById('terminal');
             const firstRow = document.querySelector('.xterm-rows > div');
@@ -494,7 +497,7 @@ async function main() {
               firstRowInside: inside(firstRow),
               keysInside: !keys || keys.hidden ? null : inside(keys),
             };
-          });
+          }, [width, height]);
           await sized.screenshot({ path: path.join(artefactDir, `screen-${width}.png`) });
           assert.ok(seen.pageWidth <= width, `the page is ${seen.pageWidth} px wide`);
           assert.ok(seen.terminalInside, 'the terminal is inside the screen');

@@ -262,7 +262,11 @@ function fitTerminal() {
     term.options.fontSize = size;
   }
   const rowHeight = screen.getBoundingClientRect().height / term.rows;
-  const last = keypadShown && !keysBeside ? keypad : statusLine;
+  // Without the keys on the screen their toggle stays in view too, so that reaching it with
+  // Tab does not scroll the terminal's top away.
+  let last = keypadToggle.parentElement;
+  if (keysBeside) last = statusLine;
+  else if (keypadShown) last = keypad;
   const under = last.getBoundingClientRect().bottom - terminalBox.getBoundingClientRect().bottom;
   const top = terminalBox.getBoundingClientRect().top + window.scrollY +
     parseFloat(boxStyle.paddingTop) + parseFloat(boxStyle.paddingBottom);
