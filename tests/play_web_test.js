@@ -1,5 +1,6 @@
 // The web page played in headless Chromium as a player would: served with the headers it needs,
-// read off the terminal, typed at with the keyboard.
+// read off the terminal, typed at with the keyboard, tapped at on a phone's screen, listened to
+// through the page's live region, and laid out at a phone's, a tablet's and a laptop's width.
 // Usage: node play_web_test.js PAGE_DIR SERVE_MAIN_JS ARTEFACT_DIR
 'use strict';
 
@@ -107,8 +108,8 @@ function waitingQuestion(lines) {
 }
 
 // The keys of the Russian layout that type the letters used here. The test's keyboard knows
-// only the US layout and would insert other letters as text, without a key, which xterm leaves
-// to the screen reader in its screen-reader mode.
+// only the US layout and would insert other letters as text, without a key, as a phone's
+// keyboard does; here they come as the key events of a desktop's keyboard.
 const russianKeys = { с: 'KeyC', о: 'KeyJ', р: 'KeyH', к: 'KeyR' };
 
 async function typeRussian(page, text) {
@@ -129,6 +130,57 @@ async function paste(page, text) {
     document.querySelector('.xterm-helper-textarea')
       .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
   }, text);
+}
+
+// The banner and the start prompt as a screen reader should say them: in words, without the
+// frame.
+const bannerWords = [
+  'Проверка знания таблицы умножения',
+  'Версия 1.0',
+  'Задача - решать предложенные примеры и набрать 50 баллов',
+  'Начинаем?',
+  'Нажмите Enter для продолжения или Ctrl+C для выхода',
+];
+
+// What the page's live region has said, a paragraph at a time.
+async function spokenLines(page) {
+  return page.$$eval('#spoken p', (paragraphs) => paragraphs.map((p) => p.textContent));
+}
+
+// A whole game's screen as a screen reader should have heard it: the banner in words, then
+// every line with text on it, the questions without what the player typed after them.
+function heardOfScreen(lines) {
+  const after = lines.slice(banner.length - 1).filter((line) => line !== '');
+  return bannerWords.concat(after.map((line) => /^(\d+\. \d+ x \d+ =) /.exec(line)?.[1] ?? line));
+}
+
+// The live region must say what the game writes the moment it is written, before the player can
+// answer it, not after a pause: a few hundred milliseconds at most after the screen shows it.
+async function heard(page, text) {
+  try {
+    await page.waitForFunction((t) => Array.from(document.querySelectorAll('#spoken p'))
+      .some((p) => p.textContent === t), text, { timeout: 300 });
+  } catch {
+    throw new Error(`not said at once: ${text}\nsaid: ${(await spokenLines(page)).join(' | ')}`);
+  }
+}
+
+function keyOnScreen(page, name) {
+  return page.getByRole('button', { name, exact: true });
+}
+
+async function tapKeys(page, names) {
+  for (const name of names) await keyOnScreen(page, name).tap();
+}
+
+// Answers question m with taps on the keys on the screen alone, once the live region has said
+// it: the first with a slip that Стереть erases, the second with a wrong product.
+async function answerByTaps(page, m, product, asked) {
+  await heard(page, asked);
+  const value = m === 2 ? product + 1 : product;
+  if (m === 1) await tapKeys(page, ['9', 'Стереть']);
+  await tapKeys(page, [...String(value), 'Ввод']);
+  return { echo: String(value), value };
 }
 
 // Answers question m as a player would, and says what the game reads as the answer. The first
@@ -177,16 +229,19 @@ async function newGameToFirstQuestion(page) {
 
 // Plays from the start prompt to the exit prompt, then checks every line of the game against
 // what the answers given call for.
-async function playWholeGame(page) {
+// The keyboard's answers by default; answerWith and pressEnter play it another way.
+async function playWholeGame(page, answerWith = answer, pressEnter = (p) => p.keyboard.press('Enter')) {
   const top = banner.length - 1;
-  await page.keyboard.press('Enter');
+  await pressEnter(page);
   let { lines } = await nextQuestion(page, 1);
   const asked = [];
   for (;;) {
     const m = waitingQuestion(lines);
     if (m === 0) break;
+    // Answers that go wrong would never end the game.
+    assert.ok(m <= 100, `still no end at question ${m}`);
     const [, , x, y] = question.exec(lines.at(-1)).map(Number);
-    const given = await answer(page, m, x * y);
+    const given = await answerWith(page, m, x * y, `${m}. ${x} x ${y} =`);
     asked.push({ m, x, y, ...given });
     const answered = given.answersNext ? m + 1 : m;
     lines = await waitForScreen(page, (l) => waitingQuestion(l) > answered || atExitPrompt(l),
@@ -232,7 +287,7 @@ async function playWholeGame(page) {
   if (errors > 0) expected.push(`Неправильных ответов: ${errors}`);
   expected.push(lines.at(-4), ...exitPrompt);
   assert.deepEqual(lines, expected);
-  return asked.length;
+  return { count: asked.length, lines };
 }
 
 async function main() {
@@ -261,18 +316,22 @@ async function main() {
     });
 
     await check('a whole game to the summary and the last Enter', async () => {
-      const count = await playWholeGame(page);
+      const { count } = await playWholeGame(page);
       console.log(`won after ${count} questions`);
       await page.screenshot({ path: path.join(artefactDir, 'summary.png') });
       await page.keyboard.press('Enter');
-      assert.match(await waitForStatus(page), /exit status 0\b/);
+      const status = await waitForStatus(page);
+      assert.match(status, /exit status 0\b/);
+      assert.match(status, /^Вы выиграли! .*You won!/);
     });
 
     await check('Ctrl+C at a question ends the game at once', async () => {
       await newGameToFirstQuestion(page);
       await page.keyboard.type('1');
       await page.keyboard.press('Control+C');
-      assert.match(await waitForStatus(page), /exit status 2\b/);
+      const status = await waitForStatus(page);
+      assert.match(status, /exit status 2\b/);
+      assert.match(status, /^Игра остановлена клавишами Ctrl\+C\. .*stopped with Ctrl\+C/);
       const lines = await screen(page);
       assert.match(lines.at(-1), /^1\. \d+ x \d+ = 1\^C$/);
     });
@@ -280,7 +339,9 @@ async function main() {
     await check('Ctrl+D at the start of an answer ends the input', async () => {
       await newGameToFirstQuestion(page);
       await page.keyboard.press('Control+D');
-      assert.match(await waitForStatus(page), /exit status 1\b/);
+      const status = await waitForStatus(page);
+      assert.match(status, /exit status 1\b/);
+      assert.match(status, /^Ввод закончился \(Ctrl\+D\).*The input ended/);
       const lines = await screen(page);
       assert.match(lines.at(-2), /^1\. \d+ x \d+ = $/);
       assert.equal(lines.at(-1), '');
@@ -295,6 +356,160 @@ async function main() {
       await page.keyboard.press('Control+C');
       assert.match(await waitForStatus(page), /exit status 2\b/);
     });
+
+    await check('the banner said in words, by the page\'s own live region alone', async () => {
+      await page.goto(url);
+      await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
+      const said = await spokenLines(page);
+      const speakers = await page.$$eval('[aria-live], [role=log], [role=status], [role=alert]',
+        (elements) => elements.map((e) => e.id));
+      // The game ends before the checks, so that the next check starts from a new one.
+      await page.keyboard.press('Control+C');
+      await waitForStatus(page);
+      assert.deepEqual(said, bannerWords);
+      assert.deepEqual(speakers, ['status', 'spoken']);
+    });
+
+    await check('a lost focus said over the terminal; a typed key or a click brings it back',
+      async () => {
+        await newGameToFirstQuestion(page);
+        await page.click('h1');
+        await page.waitForSelector('#focus-note', { state: 'visible' });
+        assert.match(await page.textContent('#focus-note'), /не в игре.*not in the game/s);
+        await page.screenshot({ path: path.join(artefactDir, 'focus-lost.png') });
+        await page.keyboard.type('7');
+        await page.waitForSelector('#focus-note', { state: 'hidden' });
+        assert.ok(await page.evaluate(() => document.activeElement === term.textarea));
+        await waitForScreen(page, (l) => /^1\. \d+ x \d+ = 7$/.test(l.at(-1)), 'the 7 typed');
+        await page.click('h1');
+        await page.click('#focus-note');
+        await page.waitForSelector('#focus-note', { state: 'hidden' });
+        await page.keyboard.type('8');
+        await waitForScreen(page, (l) => /^1\. \d+ x \d+ = 78$/.test(l.at(-1)), 'the 8 typed');
+        await page.keyboard.press('Control+C');
+        await waitForStatus(page);
+      });
+
+    // A phone, held upright, with a finger for a pointer.
+    const phone = await browser.newContext({
+      viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
+    });
+    const onPhone = await phone.newPage();
+    onPhone.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+
+    await check('keys on a phone\'s screen, each named and big enough for a finger', async () => {
+      await openGame(onPhone, url);
+      const names = [...'1234567890', 'Стереть', 'Ввод', 'Стоп (Ctrl+C)'];
+      for (const name of names) {
+        const box = await keyOnScreen(onPhone, name).boundingBox();
+        assert.ok(box, `the key ${name} is shown`);
+        assert.ok(box.width >= 48 && box.height >= 48, `the key ${name} is ${box.width}x${box.height}`);
+        assert.ok(box.y + box.height <= 844, `the key ${name} is on the screen`);
+      }
+      await onPhone.screenshot({ path: path.join(artefactDir, 'phone.png') });
+    });
+
+    await check('a whole game by taps alone, each question said as it appears', async () => {
+      const { count, lines } = await playWholeGame(onPhone, answerByTaps,
+        (p) => keyOnScreen(p, 'Ввод').tap());
+      console.log(`won by taps after ${count} questions`);
+      const said = await spokenLines(onPhone);
+      const keyboardUp = await onPhone.evaluate(() => document.activeElement === term.textarea);
+      await onPhone.screenshot({ path: path.join(artefactDir, 'phone-summary.png') });
+      await keyOnScreen(onPhone, 'Ввод').tap();
+      const status = await waitForStatus(onPhone);
+      assert.deepEqual(said, heardOfScreen(lines));
+      // A tap on a key must not bring up the system's keyboard over the keys.
+      assert.equal(keyboardUp, false);
+      assert.match(status, /exit status 0\b/);
+      assert.match(status, /^Вы выиграли!/);
+    });
+
+    await check('answers from a phone\'s keyboard: text without keys, and its Enter', async () => {
+      await onPhone.getByRole('button', { name: /^Новая игра/ }).tap();
+      await waitForScreen(onPhone, (l) => l.length === banner.length, 'start prompt');
+      // A tap on the terminal brings up the system's keyboard.
+      await onPhone.tap('#terminal');
+      assert.ok(await onPhone.evaluate(() => document.activeElement === term.textarea));
+      const cdp = await phone.newCDPSession(onPhone);
+      const imeKey = (type) => cdp.send('Input.dispatchKeyEvent',
+        { type, key: 'Unidentified', windowsVirtualKeyCode: 229 });
+      const insert = (text) => cdp.send('Input.insertText', { text });
+      // An input method's Enter: a line break, after a keydown of code 229.
+      const imeEnter = async () => {
+        await imeKey('rawKeyDown');
+        await insert('\n');
+        await imeKey('keyUp');
+      };
+      await imeEnter();
+      const first = await nextQuestion(onPhone, 1);
+      await imeKey('rawKeyDown');
+      await insert(String(first.x * first.y));
+      await imeKey('keyUp');
+      await imeEnter();
+      // Dictation's text comes alone; the keyboard's Enter as a key.
+      const second = await nextQuestion(onPhone, 2);
+      await insert(String(second.x * second.y));
+      await onPhone.keyboard.press('Enter');
+      const { lines } = await nextQuestion(onPhone, 3);
+      const [answered1, verdict1, answered2, verdict2] = lines.slice(-5, -1);
+      assert.equal(answered1, `1. ${first.x} x ${first.y} = ${first.x * first.y}`);
+      assert.equal(answered2, `2. ${second.x} x ${second.y} = ${second.x * second.y}`);
+      assert.ok(verdict1 in points && verdict2 in points, `right verdicts: ${verdict1}, ${verdict2}`);
+      await cdp.detach();
+      await keyOnScreen(onPhone, 'Стоп (Ctrl+C)').tap();
+      const status = await waitForStatus(onPhone);
+      assert.match(status, /exit status 2\b/);
+      assert.match(status, /^Игра остановлена кнопкой «Стоп»\./);
+    });
+    await phone.close();
+
+    // Phones upright and sideways, a tablet, a laptop.
+    const screens = [
+      [320, 568, true], [390, 844, true], [844, 390, true], [820, 1180, true], [1366, 768, false],
+    ];
+    for (const [width, height, touch] of screens) {
+      await check(`the start prompt on one screen ${width}x${height}`, async () => {
+        const context = await browser.newContext({
+          viewport: { width, height }, isMobile: touch, hasTouch: touch,
+        });
+        try {
+          const sized = await context.newPage();
+          await openGame(sized, url);
+          // The terminal draws what it holds a frame later.
+          await sized.waitForFunction(() => document.querySelector('.xterm-rows').textContent
+            .includes('Нажмите Enter для продолжения'));
+          // A phone's browser widens its window to a page too wide for it, so the window's
+          // size is the one asked for, not the one it reports.
+          const seen = await sized.evaluate(([width, height]) => {
+            const inside = (element) => {
+              const box = element.getBoundingClientRect();
+              return box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height;
+            };
+            const terminal = document.getElementById('terminal');
+            const firstRow = document.querySelector('.xterm-rows > div');
+            const keys = document.getElementById('keypad');
+            return {
+              pageWidth: document.documentElement.scrollWidth,
+              terminalInside: inside(terminal),
+              terminalScrolls: terminal.scrollWidth > terminal.clientWidth,
+              firstRow: firstRow.textContent.trimEnd(),
+              firstRowInside: inside(firstRow),
+              keysInside: !keys || keys.hidden ? null : inside(keys),
+            };
+          }, [width, height]);
+          await sized.screenshot({ path: path.join(artefactDir, `screen-${width}.png`) });
+          assert.ok(seen.pageWidth <= width, `the page is ${seen.pageWidth} px wide`);
+          assert.ok(seen.terminalInside, 'the terminal is inside the screen');
+          assert.equal(seen.terminalScrolls, false, 'the terminal does not scroll sideways');
+          assert.equal(seen.firstRow, banner[0]);
+          assert.ok(seen.firstRowInside, 'the banner\'s first row is on the screen');
+          assert.equal(seen.keysInside, touch ? true : null, 'the keys are on the screen');
+        } finally {
+          await context.close();
+        }
+      });
+    }
   } finally {
     await browser.close();
     server.kill();

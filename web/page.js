@@ -1,25 +1,33 @@
-// The page's side of the game: a terminal in cooked mode in front of the game's console, and a
-// new game whenever one ends. The game itself is the C++ program in timesquiz.js.
+// The page's side of the game: a terminal in cooked mode in front of the game's console, keys on
+// the screen for touch, a transcript for screen readers, and a new game whenever one ends. The
+// game itself is the C++ program in timesquiz.js.
 'use strict';
 
-// 64 columns hold the game's widest line, the banner's 60, and fit a tablet's width.
+// 64 columns hold the game's widest line, the banner's 60; the font is sized to fit them.
+const columns = 64;
 const term = new Terminal({
-  cols: 64,
+  cols: columns,
   rows: 30,
   // The game ends its lines with a line feed, which a terminal's driver sends on as a carriage
   // return and a line feed.
   convertEol: true,
-  screenReaderMode: true,
   fontFamily: '"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", Consolas, monospace',
   fontSize: 16,
 });
-term.open(document.getElementById('terminal'));
+const screenBox = document.querySelector('.screen');
+const terminalBox = document.getElementById('terminal');
+term.open(terminalBox);
+term.textarea.setAttribute('aria-label', 'Ответ');
 // Tab moves the focus on, as everywhere else on a page, so that the keyboard can leave the
 // terminal; a blank is typed with the space bar.
 term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 
 const statusLine = document.getElementById('status');
 const newGameButton = document.getElementById('new-game');
+const focusNote = document.getElementById('focus-note');
+const keypad = document.getElementById('keypad');
+const keypadToggle = document.getElementById('keypad-toggle');
+const spoken = document.getElementById('spoken');
 const encoder = new TextEncoder();
 
 // The game being played: its module, the input it opened, the line being typed, and what the
@@ -32,7 +40,6 @@ function showStatus(russian, english) {
   inEnglish.textContent = english;
   statusLine.replaceChildren(`${russian} · `, inEnglish);
 }
-
 // Moves what waits into the game's input ring, as far as there is room, and wakes the game.
 // The ring's counts are unsigned and wrap; its size divides 2^32.
 function pump(g) {
@@ -130,18 +137,195 @@ term.onData((data) => {
   for (const ch of data) typeChar(g, ch);
 });
 
-// Ends the page's side of game g, says why, and offers a new game with the focus on its button.
-function gameOver(g, russian, english) {
+// Text that comes without a key of its own: a phone's or a tablet's keyboard, dictation, an
+// input method that commits a word at once. xterm.js would take some of it and lose the rest
+// (in screen-reader mode all of it, and after a keydown of code 229 whatever arrives later than
+// its next task), so the page takes all of it here, before xterm sees it, and types it as keys
+// are typed. Compositions in progress stay xterm's, which sends the text once it is composed.
+terminalBox.addEventListener('keydown', (event) => {
+  if (event.keyCode === 229 && !event.isComposing) event.stopPropagation();
+}, true);
+terminalBox.addEventListener('input', (event) => {
+  const type = event.inputType ?? '';
+  if (event.isComposing || type === 'insertCompositionText') return;
+  event.stopPropagation();
+  const textarea = event.target;
+  let text = '';
+  if (type === 'insertLineBreak' || type === 'insertParagraph') {
+    text = '\r';
+  } else if (type === 'deleteContentBackward') {
+    text = '\x7f';
+  } else if (type.startsWith('insert')) {
+    text = event.data ?? event.dataTransfer?.getData('text/plain') ?? '';
+  }
+  textarea.value = '';
+  if (text) term.input(text);
+}, true);
+
+// What the game writes, said by a screen reader as soon as it is written: each write whole, as
+// one announcement, a line to a paragraph, with the banner's frame left out. The region is
+// polite: a verdict and the next question come a moment apart, and an assertive region would
+// cut the verdict off with the question; a polite one says both in turn, and, with nothing else
+// to say while the player thinks, says the question at once.
+const frameCharacters = /[\u2500-\u257f]/g;
+
+function speak(g, bytes) {
+  const lines = g.decoder.decode(bytes, { stream: true }).split('\n')
+    .map((line) => line.replace(frameCharacters, ' ').replace(/\s+/g, ' ').trim())
+    .filter((line) => line);
+  if (lines.length === 0) return;
+  const said = document.createElement('div');
+  for (const line of lines) {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = line;
+    said.append(paragraph);
+  }
+  spoken.append(said);
+}
+
+// Keys on the screen for touch, shown where the pointer is a finger and on request. A tap on a
+// key leaves the focus where it was, so that it does not bring up the system's keyboard, and
+// types through the same line editing as a key of a keyboard.
+const keyChars = { erase: '\x7f', enter: '\r', stop: '\x03' };
+let keypadShown = false;
+
+function showKeypad(shown) {
+  keypadShown = shown;
+  keypad.hidden = !shown;
+  keypadToggle.setAttribute('aria-pressed', String(shown));
+  fitTerminal();
+  noteFocus();
+}
+
+keypad.addEventListener('mousedown', (event) => event.preventDefault());
+keypad.addEventListener('click', (event) => {
+  const key = event.target.closest('button')?.dataset.key;
+  const g = game;
+  if (!key || !g || g.over) return;
+  if (key === 'stop') g.stoppedByKeypad = true;
+  typeChar(g, keyChars[key] ?? key);
+});
+keypadToggle.addEventListener('click', () => showKeypad(!keypadShown));
+const coarsePointer = window.matchMedia('(pointer: coarse)');
+coarsePointer.addEventListener('change', () => showKeypad(coarsePointer.matches));
+
+// Without the focus in the terminal, typed keys would go nowhere; the page says so over the
+// terminal, and a tap there, or a typed key, brings the focus back. With the keys on the screen
+// the terminal's focus is not needed, and not asked for.
+function gameListens() {
+  return game !== null && !game.over;
+}
+
+function noteFocus() {
+  const lost = gameListens() && !keypadShown && document.activeElement !== term.textarea;
+  focusNote.hidden = !lost;
+  screenBox.classList.toggle('unfocused', lost);
+}
+
+document.addEventListener('focusin', noteFocus);
+document.addEventListener('focusout', () => setTimeout(noteFocus));
+focusNote.addEventListener('click', () => term.focus());
+
+const keyNames = { Enter: '\r', Backspace: '\x7f' };
+document.addEventListener('keydown', (event) => {
+  if (!gameListens() || event.defaultPrevented || terminalBox.contains(event.target)) return;
+  if (event.ctrlKey || event.altKey || event.metaKey || event.isComposing) return;
+  // A button or the help's summary keeps Enter, Backspace and the space bar for itself.
+  const onNothing = event.target === document.body || event.target === focusNote;
+  let ch = '';
+  if (event.key.length === 1 && event.key !== ' ') ch = event.key;
+  else if (onNothing && keyNames[event.key]) ch = keyNames[event.key];
+  if (!ch) return;
+  event.preventDefault();
+  term.focus();
+  typeChar(game, ch);
+});
+
+// Sizes the terminal's font so that its columns fit the width, and its rows so that it and what
+// a game needs under it fit the height.
+function fitTerminal() {
+  const mainStyle = getComputedStyle(screenBox.parentElement);
+  const boxStyle = getComputedStyle(terminalBox);
+  // On a phone held sideways the keys stand beside the terminal (page.css).
+  const keysBeside = keypadShown && mainStyle.display === 'grid';
+  const besideWidth = keysBeside ?
+    keypad.getBoundingClientRect().width + parseFloat(mainStyle.columnGap) : 0;
+  const room = screenBox.parentElement.clientWidth - parseFloat(mainStyle.paddingLeft) -
+    parseFloat(mainStyle.paddingRight) - parseFloat(boxStyle.paddingLeft) -
+    parseFloat(boxStyle.paddingRight) - besideWidth;
+  const screen = terminalBox.querySelector('.xterm-screen');
+  const perPoint = screen.getBoundingClientRect().width / term.options.fontSize;
+  let size = Math.min(20, Math.floor((room / perPoint) * 4) / 4);
+  term.options.fontSize = size;
+  while (size > 6 && screen.getBoundingClientRect().width > room) {
+    size -= 0.25;
+    term.options.fontSize = size;
+  }
+  const rowHeight = screen.getBoundingClientRect().height / term.rows;
+  // Without the keys on the screen their toggle stays in view too, so that reaching it with
+  // Tab does not scroll the terminal's top away.
+  let last = keypadToggle.parentElement;
+  if (keysBeside) last = statusLine;
+  else if (keypadShown) last = keypad;
+  const under = last.getBoundingClientRect().bottom - terminalBox.getBoundingClientRect().bottom;
+  const top = terminalBox.getBoundingClientRect().top + window.scrollY +
+    parseFloat(boxStyle.paddingTop) + parseFloat(boxStyle.paddingBottom);
+  const rows = Math.floor((window.innerHeight - top - under - 8) / rowHeight);
+  term.resize(columns, Math.max(12, Math.min(30, rows)));
+}
+
+let fitDue = false;
+window.addEventListener('resize', () => {
+  if (fitDue) return;
+  fitDue = true;
+  requestAnimationFrame(() => {
+    fitDue = false;
+    fitTerminal();
+  });
+});
+
+// Ends the page's side of game g, says why in words, with the exit status as a detail, and
+// offers a new game with the focus on its button.
+function gameOver(g, russian, english, status) {
   g.over = true;
   showStatus(russian, english);
+  if (status !== undefined) {
+    const detail = document.createElement('small');
+    detail.textContent = ` (код выхода ${status} · `;
+    const inEnglish = document.createElement('span');
+    inEnglish.lang = 'en';
+    inEnglish.textContent = `exit status ${status}`;
+    detail.append(inEnglish, ')');
+    statusLine.append(detail);
+  }
   newGameButton.hidden = false;
   newGameButton.focus();
+  noteFocus();
+}
+
+function exitWords(g, status) {
+  if (status === 0) {
+    return ['Вы выиграли! Кнопка «Новая игра» начинает новую.',
+      'You won! The New game button starts another one.'];
+  }
+  if (status === 2 && g.stoppedByKeypad) {
+    return ['Игра остановлена кнопкой «Стоп».', 'The game was stopped with the Stop key.'];
+  }
+  if (status === 2) {
+    return ['Игра остановлена клавишами Ctrl+C.', 'The game was stopped with Ctrl+C.'];
+  }
+  if (status === 1) {
+    return ['Ввод закончился (Ctrl+D), и игра остановилась.',
+      'The input ended (Ctrl+D), so the game stopped.'];
+  }
+  return ['Игра окончена.', 'The game is over.'];
 }
 
 function startGame() {
   newGameButton.hidden = true;
   term.reset();
-  term.focus();
+  spoken.replaceChildren();
+  if (!keypadShown) term.focus();
   const g = {
     pending: [],
     next: 0,
@@ -150,11 +334,16 @@ function startGame() {
     endRequested: false,
     endSent: false,
     interruptRequested: false,
+    stoppedByKeypad: false,
     over: false,
     input: null,
+    decoder: new TextDecoder(),
   };
   g.module = {
-    writeTerminal: (bytes) => term.write(bytes),
+    writeTerminal: (bytes) => {
+      term.write(bytes);
+      speak(g, bytes);
+    },
     openInput: (ring) => {
       g.input = {
         words: new Int32Array(ring.buffer),
@@ -169,18 +358,18 @@ function startGame() {
       if (g.interruptRequested) interrupt(g);
       pump(g);
     },
-    onExit: (status) => gameOver(g,
-      `Игра окончена, код выхода ${status}. Кнопка ниже начинает новую.`,
-      `The game is over, exit status ${status}. The button below starts a new one.`),
+    onExit: (status) => gameOver(g, ...exitWords(g, status), status),
     onAbort: () => gameOver(g, 'Игра остановилась из-за ошибки.', 'The game stopped on an error.'),
     // After an exit the runtime would throw to stop its caller; here nothing is left to stop.
     quit: () => {},
   };
   game = g;
+  noteFocus();
   showStatus('Загрузка…', 'Loading…');
   createQuiz(g.module);
 }
 
+showKeypad(coarsePointer.matches);
 newGameButton.addEventListener('click', startGame);
 
 // The page's own service worker, sw.js, keeps the page's files for a game without a network and,
