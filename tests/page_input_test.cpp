@@ -101,7 +101,7 @@ TEST(PageInput, AReaderRacingThePageTakesEveryLine) {
       line.clear();
       for (std::uint32_t k = 0; k < length; ++k) line += static_cast<char>(streamByte(sent + k));
       sent += length;
-      // Fewer than the last line's bytes, so that the game must have woken for it.
+      // The game is let fewer bytes behind than the last line had: it must have woken for it.
       const std::uint32_t behind = static_cast<std::uint32_t>(i) % lastLength;
       const long pause = (i * 7) % 64;
       const auto awaitTheGame = [&] {
