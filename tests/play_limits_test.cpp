@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +23,10 @@ constexpr bool sanitized = false;
 // Where the system cannot refuse threads the game's own draws go untested: a quiet skip would
 // hide that, so CI counts it as a failure.
 bool inCi() {
-  const char* const ci = std::getenv("CI");
-  return ci != nullptr && std::string_view(ci) == "true";
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable) == "CI=true") return true;
+  }
+  return false;
 }
 
 // Without a second thread the game draws the operands itself. Each game is won, its many
