@@ -19,9 +19,10 @@ using Ms = std::chrono::milliseconds;
 // total in seconds to one decimal, and the average, truncated to whole milliseconds first, to
 // two.
 std::string timesFor(std::int64_t ms) {
+  const std::int64_t averageMs = ms / 10;
   char text[96];
   std::snprintf(text, sizeof text, "%.1f / %.2f", static_cast<double>(ms) / 1000.0,
-                static_cast<double>(ms / 10) / 1000.0);
+                static_cast<double>(averageMs) / 1000.0);
   return text;
 }
 
