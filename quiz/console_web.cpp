@@ -22,7 +22,8 @@ struct PageInput {
                                             // sleeps on it
   std::atomic<std::uint32_t> written{0};    // bytes the page has put in, ever
   std::atomic<std::uint32_t> taken{0};      // bytes the game has taken, ever; the page keeps
-                                            // at most the ring's size ahead of it
+                                            // at most the ring's size ahead of it, and sleeps
+                                            // on it while the ring is full
   std::atomic<std::uint32_t> ended{0};      // 1 once the input has ended; nothing is put in after
   std::array<unsigned char, 4096> bytes{};  // the ring
 };
@@ -69,6 +70,9 @@ int readStdinByte() {
     if (input.written.load() != taken) {
       const unsigned char byte = input.bytes[taken % input.bytes.size()];
       input.taken.store(taken + 1);
+      // Read after the store: a page that found the ring full before it is woken, and one that
+      // finds it full after it sees the room made.
+      if (input.written.load() - taken == input.bytes.size()) wakeWaiter(input.taken);
       return byte;
     }
     if (input.ended.load() != 0) return -1;
