@@ -70,8 +70,8 @@ int readStdinByte() {
     if (input.written.load() != taken) {
       const unsigned char byte = input.bytes[taken % input.bytes.size()];
       input.taken.store(taken + 1);
-      // Read after the store: a page that found the ring full before it is woken, and one that
-      // finds it full after it sees the room made.
+      // Read after the store, so that a page that found the ring full before the store is
+      // woken, and one that looks after it finds the room.
       if (input.written.load() - taken == input.bytes.size()) wakeWaiter(input.taken);
       return byte;
     }

@@ -440,7 +440,9 @@ const screens = [
 ];
 for (const [width, height, touch] of screens) {
   test(`the start prompt on one screen ${width}x${height}`, async () => {
-    const sized = await freshPage({ viewport: { width, height }, isMobile: touch, hasTouch: touch });
+    const sized = await freshPage({
+      viewport: { width, height }, isMobile: touch, hasTouch: touch,
+    });
     await openGame(sized, url);
     // The terminal draws what it holds a frame later.
     await sized.waitForFunction(() => document.querySelector('.xterm-rows').textContent

@@ -75,7 +75,8 @@ async function waitForScreen(page, test, what) {
     const lines = await screen(page);
     if (test(lines)) return lines;
     if (Date.now() > until) {
-      throw new Error(`no ${what} on the screen:\n${lines.join('\n')}\nstatus: ${await status(page)}`);
+      const said = await status(page);
+      throw new Error(`no ${what} on the screen:\n${lines.join('\n')}\nstatus: ${said}`);
     }
     await new Promise((resolve) => setTimeout(resolve, 10));
   }

@@ -39,9 +39,10 @@ function showStatus(russian, english) {
   inEnglish.textContent = english;
   statusLine.replaceChildren(`${russian} · `, inEnglish);
 }
+
 /**
- * The game's input ring as the page sees it in the module's memory; layout and protocol: see
- * PageInput in quiz/console_web.cpp, whose offsets the game hands over in openInput.
+ * The game's input ring as the page sees it in the module's memory. Layout and protocol: see
+ * the struct PageInput in quiz/; the game hands over its fields' offsets in openInput.
  * @typedef {object} Ring
  * @property {Int32Array} words  the module's memory, as the 32-bit words the counts are
  * @property {number} changes  the index in words of the count of changes the game sleeps on
@@ -86,15 +87,14 @@ function pump(g) {
     // Firefox before 145 and Safari before 16.4 have no waitAsync, and look again a moment later.
     const wait = Atomics.waitAsync?.(words, input.taken, taken | 0) ??
       { async: true, value: new Promise((resolve) => setTimeout(resolve, 20)) };
-    // Not async: the game took some while the bytes went in.
-    if (wait.async) {
-      g.roomAwaited = true;
-      wait.value.then(() => {
-        g.roomAwaited = false;
-        pump(g);
-      });
-      return;
-    }
+    // Not async: the game has taken some since taken was read, so there is room at once.
+    if (!wait.async) continue;
+    g.roomAwaited = true;
+    wait.value.then(() => {
+      g.roomAwaited = false;
+      pump(g);
+    });
+    return;
   }
 }
 
