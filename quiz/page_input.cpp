@@ -11,6 +11,9 @@ int readPageInput(PageInput& input) {
     if (input.written.load() != taken) {
       const unsigned char byte = input.bytes[taken % input.bytes.size()];
       input.taken.store(taken + 1);
+      // Read after the store, so that a page that found the ring full before the store is
+      // woken, and one that looks after it finds the room.
+      if (input.written.load() - taken == input.bytes.size()) wakeWaiter(input.taken);
       return byte;
     }
     if (input.ended.load() != 0) return -1;

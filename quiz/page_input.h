@@ -12,7 +12,8 @@
 //
 // The page puts bytes in with these steps, from its own thread, and never blocks:
 //  1. loads taken, and writes bytes at written, written + 1, ... while fewer than the ring's
-//     size are ahead of taken; what does not fit waits in the page, which tries again later;
+//     size are ahead of taken; what does not fit waits in the page, which sleeps on taken until
+//     the game, taking a byte from a full ring, wakes it;
 //  2. stores the new written, and 1 in ended once the input has ended and nothing more waits;
 //  3. if either changed, adds one to changes, then wakes the game asleep on it.
 // The game reads as readPageInput does.

@@ -85,7 +85,8 @@ unsigned char streamByte(std::uint64_t at) { return static_cast<unsigned char>(a
 // game to take each line, or all but its last few bytes, before it makes the next one known, so
 // that a wake-up lost leaves both waiting for good. How far behind the game may be, and a pause
 // of varying length, make the page's announcement fall at varying moments of the game's going to
-// sleep; every so often it sends a paste longer than the ring, which it puts in as room is made.
+// sleep; every so often it sends a paste longer than the ring, which it puts in as room is made,
+// asleep while the ring is full.
 TEST(PageInput, AReaderRacingThePageTakesEveryLine) {
   PageInput input;
   startNearTheWrap(input);
@@ -115,7 +116,11 @@ TEST(PageInput, AReaderRacingThePageTakesEveryLine) {
       };
       for (std::string_view rest = line; !rest.empty();) {
         rest.remove_prefix(pagePuts(input, rest, awaitTheGame));
-        if (!rest.empty()) std::this_thread::yield();
+        // A full ring: the page sleeps, as page.js does, until the game takes a byte from it.
+        const std::uint32_t taken = input.taken.load();
+        if (!rest.empty() && input.written.load() - taken == input.bytes.size()) {
+          waitWhileEqual(input.taken, taken);
+        }
       }
       lastLength = length;
     }

@@ -8,38 +8,11 @@ const assert = require('node:assert/strict');
 const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
+const { after, afterEach, before, test } = require('node:test');
+const { texts, launch, newPage, screen, waitForScreen, waitForStatus } = require('./web_page');
 
 const [pageDir, serveMain, artefactDir] = process.argv.slice(2);
-
-const banner = [
-  '╔══════════════════════════════════════════════════════════╗',
-  '║ Проверка знания таблицы умножения                        ║',
-  '║                                                          ║',
-  '║ Версия 1.0                                               ║',
-  '╟──────────────────────────────────────────────────────────╢',
-  '║ Задача - решать предложенные примеры и набрать 50 баллов ║',
-  '╚══════════════════════════════════════════════════════════╝',
-  '',
-  'Начинаем?',
-  'Нажмите Enter для продолжения или Ctrl+C для выхода',
-  '',
-];
-
-// The points for each verdict on a right answer; a wrong one costs 10.
-const points = { Восхитительно: 5, Отлично: 3, Хорошо: 2, Верно: 1 };
-
-const results = [];
-async function check(name, body) {
-  try {
-    await body();
-    results.push([name, true]);
-    console.log(`ok: ${name}`);
-  } catch (error) {
-    results.push([name, false]);
-    console.log(`FAILED: ${name}\n${error.stack}`);
-  }
-}
+const { banner, bannerWords, points, question, exitPrompt } = texts;
 
 // Serves the page as the README does, on a port of the system's choosing.
 function startServer() {
@@ -58,33 +31,6 @@ function startServer() {
   });
 }
 
-// The terminal's lines down to the cursor's, each without its trailing blanks.
-async function screen(page) {
-  return page.evaluate(() => {
-    const buffer = term.buffer.active;
-    const lines = [];
-    for (let i = 0; i < buffer.length; ++i) lines.push(buffer.getLine(i).translateToString(true));
-    while (lines.length > buffer.baseY + buffer.cursorY + 1) lines.pop();
-    return lines;
-  });
-}
-
-// Waits until the screen passes test, and returns it.
-async function waitForScreen(page, test, what) {
-  const until = Date.now() + 20000;
-  for (;;) {
-    const lines = await screen(page);
-    if (test(lines)) return lines;
-    if (Date.now() > until) throw new Error(`no ${what} on the screen:\n${lines.join('\n')}`);
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-}
-
-async function waitForStatus(page) {
-  await page.waitForFunction(() => /exit status \d/.test(statusLine.textContent));
-  return page.textContent('#status');
-}
-
 // Loads the page, returns once the start prompt is on the screen, and how long that took.
 async function openGame(page, url) {
   const started = Date.now();
@@ -93,9 +39,6 @@ async function openGame(page, url) {
   const lines = await waitForScreen(page, atPrompt, 'start prompt');
   return { lines, ms: Date.now() - started };
 }
-
-const question = /^(\d+)\. (\d+) x (\d+) = $/;
-const exitPrompt = ['', 'Нажмите Enter для для выхода', ''];
 
 function atExitPrompt(lines) {
   return exitPrompt.every((line, i) => lines.at(i - exitPrompt.length) === line);
@@ -132,16 +75,6 @@ async function paste(page, text) {
   }, text);
 }
 
-// The banner and the start prompt as a screen reader should say them: in words, without the
-// frame.
-const bannerWords = [
-  'Проверка знания таблицы умножения',
-  'Версия 1.0',
-  'Задача - решать предложенные примеры и набрать 50 баллов',
-  'Начинаем?',
-  'Нажмите Enter для продолжения или Ctrl+C для выхода',
-];
-
 // What the page's live region has said, a paragraph at a time.
 async function spokenLines(page) {
   return page.$$eval('#spoken p', (paragraphs) => paragraphs.map((p) => p.textContent));
@@ -150,19 +83,17 @@ async function spokenLines(page) {
 // A whole game's screen as a screen reader should have heard it: the banner in words, then
 // every line with text on it, the questions without what the player typed after them.
 function heardOfScreen(lines) {
-  const after = lines.slice(banner.length - 1).filter((line) => line !== '');
-  return bannerWords.concat(after.map((line) => /^(\d+\. \d+ x \d+ =) /.exec(line)?.[1] ?? line));
+  const played = lines.slice(banner.length - 1).filter((line) => line !== '');
+  return bannerWords.concat(played.map((line) => /^(\d+\. \d+ x \d+ =) /.exec(line)?.[1] ?? line));
 }
 
 // The live region must say what the game writes the moment it is written, before the player can
-// answer it, not after a pause: a few hundred milliseconds at most after the screen shows it.
+// answer it, not after a pause. The page hands each write to the region and the terminal in one
+// task, and the terminal draws it later, so once the screen shows a question the region already
+// holds it: a region that lags behind the screen, by however little, fails here.
 async function heard(page, text) {
-  try {
-    await page.waitForFunction((t) => Array.from(document.querySelectorAll('#spoken p'))
-      .some((p) => p.textContent === t), text, { timeout: 300 });
-  } catch {
-    throw new Error(`not said at once: ${text}\nsaid: ${(await spokenLines(page)).join(' | ')}`);
-  }
+  const said = await spokenLines(page);
+  if (!said.includes(text)) throw new Error(`not said at once: ${text}\nsaid: ${said.join(' | ')}`);
 }
 
 function keyOnScreen(page, name) {
@@ -218,11 +149,9 @@ async function nextQuestion(page, n) {
   return { x, y, lines };
 }
 
-// Starts a new game from the button, which has the focus once a game is over, and answers the
-// start prompt.
-async function newGameToFirstQuestion(page) {
-  await page.keyboard.press('Enter');
-  await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
+// A new page at the game's first question, with the keyboard's focus in the terminal.
+async function firstQuestion(page) {
+  await openGame(page, url);
   await page.keyboard.press('Enter');
   return nextQuestion(page, 1);
 }
@@ -258,7 +187,7 @@ async function playWholeGame(page, answerWith = answer, pressEnter = (p) => p.ke
   let errors = 0;
   for (const { m, x, y, echo, value } of asked) {
     const verdictLine = lines[expected.length + (echo === null ? 0 : 1)];
-    let verdict = `!!! - неправильно (${x} x ${y} = ${x * y})`;
+    let verdict = texts.wrong(x, y);
     if (value === x * y) {
       const word = Object.keys(points).find((w) => verdictLine.endsWith(w));
       assert.ok(word, `a right answer to question ${m} gets a verdict: ${verdictLine}`);
@@ -276,250 +205,271 @@ async function playWholeGame(page, answerWith = answer, pressEnter = (p) => p.ke
     if (score >= 50) assert.equal(m, asked.length, 'the game ends once the score reaches 50');
   }
   assert.ok(score >= 50, `the game ended at ${score} points`);
-  const times = /^Общее время: (\d+\.\d) сек\., среднее (\d+\.\d\d) сек\.$/.exec(lines.at(-4));
+  const times = texts.times.exec(lines.at(-4));
   assert.ok(times, `the time line: ${lines.at(-4)}`);
   // The total is rounded to a tenth; the average is cut to whole milliseconds, then rounded to
   // a hundredth.
   const [total, average] = [Number(times[1]), Number(times[2])];
   assert.ok(Math.abs(average * asked.length - total) <= 0.05 + asked.length * 0.006 + 1e-9,
     `total ${total} and average ${average} of ${asked.length} answers agree`);
-  expected.push('', 'Ура!!! Вы выиграли!', `Всего было задано вопросов: ${asked.length}`);
-  if (errors > 0) expected.push(`Неправильных ответов: ${errors}`);
+  expected.push('', texts.won, texts.asked(asked.length));
+  if (errors > 0) expected.push(texts.errors(errors));
   expected.push(lines.at(-4), ...exitPrompt);
   assert.deepEqual(lines, expected);
   return { count: asked.length, lines };
 }
 
-async function main() {
+let server = null;
+let url = '';
+let browser = null;
+
+before(async () => {
   fs.mkdirSync(artefactDir, { recursive: true });
-  const { server, url } = await startServer();
-  const browser = await chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    chromiumSandbox: false,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
-  try {
-    const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
-    page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  ({ server, url } = await startServer());
+  browser = await launch();
+});
 
-    await check('banner and start prompt', async () => {
-      const { lines, ms } = await openGame(page, url);
-      console.log(`start prompt ${ms} ms after the page was asked for`);
-      assert.deepEqual(lines, banner);
-      await page.screenshot({ path: path.join(artefactDir, 'banner.png') });
-    });
+after(async () => {
+  await browser?.close();
+  server?.kill();
+});
 
-    // Emscripten's runtime lists the workers that run threads of the program.
-    await check('the game and the operand source on two threads', async () => {
-      assert.equal(await page.evaluate(() => game.module.PThread.runningWorkers.length), 2);
-    });
+// Each check has a page of its own, in a context of its own: at a laptop's size by default.
+let context = null;
 
-    await check('a whole game to the summary and the last Enter', async () => {
-      const { count } = await playWholeGame(page);
-      console.log(`won after ${count} questions`);
-      await page.screenshot({ path: path.join(artefactDir, 'summary.png') });
-      await page.keyboard.press('Enter');
-      const status = await waitForStatus(page);
-      assert.match(status, /exit status 0\b/);
-      assert.match(status, /^Вы выиграли! .*You won!/);
-    });
-
-    await check('Ctrl+C at a question ends the game at once', async () => {
-      await newGameToFirstQuestion(page);
-      await page.keyboard.type('1');
-      await page.keyboard.press('Control+C');
-      const status = await waitForStatus(page);
-      assert.match(status, /exit status 2\b/);
-      assert.match(status, /^Игра остановлена клавишами Ctrl\+C\. .*stopped with Ctrl\+C/);
-      const lines = await screen(page);
-      assert.match(lines.at(-1), /^1\. \d+ x \d+ = 1\^C$/);
-    });
-
-    await check('Ctrl+D at the start of an answer ends the input', async () => {
-      await newGameToFirstQuestion(page);
-      await page.keyboard.press('Control+D');
-      const status = await waitForStatus(page);
-      assert.match(status, /exit status 1\b/);
-      assert.match(status, /^Ввод закончился \(Ctrl\+D\).*The input ended/);
-      const lines = await screen(page);
-      assert.match(lines.at(-2), /^1\. \d+ x \d+ = $/);
-      assert.equal(lines.at(-1), '');
-    });
-
-    // More than the game's input holds at once: the page hands it on as the game reads.
-    await check('a pasted line longer than the input ring', async () => {
-      const { x, y } = await newGameToFirstQuestion(page);
-      await paste(page, `${' '.repeat(10000)}${x * y}\n`);
-      const lines = await waitForScreen(page, (l) => waitingQuestion(l) === 2, 'second question');
-      assert.ok(Object.keys(points).includes(lines.at(-2)), `a right verdict: ${lines.at(-2)}`);
-      await page.keyboard.press('Control+C');
-      assert.match(await waitForStatus(page), /exit status 2\b/);
-    });
-
-    await check('the banner said in words, by the page\'s own live region alone', async () => {
-      await page.goto(url);
-      await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
-      const said = await spokenLines(page);
-      const speakers = await page.$$eval('[aria-live], [role=log], [role=status], [role=alert]',
-        (elements) => elements.map((e) => e.id));
-      // The game ends before the checks, so that the next check starts from a new one.
-      await page.keyboard.press('Control+C');
-      await waitForStatus(page);
-      assert.deepEqual(said, bannerWords);
-      assert.deepEqual(speakers, ['status', 'spoken']);
-    });
-
-    await check('a lost focus said over the terminal; a typed key or a click brings it back',
-      async () => {
-        await newGameToFirstQuestion(page);
-        await page.click('h1');
-        await page.waitForSelector('#focus-note', { state: 'visible' });
-        assert.match(await page.textContent('#focus-note'), /не в игре.*not in the game/s);
-        await page.screenshot({ path: path.join(artefactDir, 'focus-lost.png') });
-        await page.keyboard.type('7');
-        await page.waitForSelector('#focus-note', { state: 'hidden' });
-        assert.ok(await page.evaluate(() => document.activeElement === term.textarea));
-        await waitForScreen(page, (l) => /^1\. \d+ x \d+ = 7$/.test(l.at(-1)), 'the 7 typed');
-        await page.click('h1');
-        await page.click('#focus-note');
-        await page.waitForSelector('#focus-note', { state: 'hidden' });
-        await page.keyboard.type('8');
-        await waitForScreen(page, (l) => /^1\. \d+ x \d+ = 78$/.test(l.at(-1)), 'the 8 typed');
-        await page.keyboard.press('Control+C');
-        await waitForStatus(page);
-      });
-
-    // A phone, held upright, with a finger for a pointer.
-    const phone = await browser.newContext({
-      viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
-    });
-    const onPhone = await phone.newPage();
-    onPhone.on('pageerror', (error) => console.log(`page error: ${error.message}`));
-
-    await check('keys on a phone\'s screen, each named and big enough for a finger', async () => {
-      await openGame(onPhone, url);
-      const names = [...'1234567890', 'Стереть', 'Ввод', 'Стоп (Ctrl+C)'];
-      for (const name of names) {
-        const box = await keyOnScreen(onPhone, name).boundingBox();
-        assert.ok(box, `the key ${name} is shown`);
-        assert.ok(box.width >= 48 && box.height >= 48, `the key ${name} is ${box.width}x${box.height}`);
-        assert.ok(box.y + box.height <= 844, `the key ${name} is on the screen`);
-      }
-      await onPhone.screenshot({ path: path.join(artefactDir, 'phone.png') });
-    });
-
-    await check('a whole game by taps alone, each question said as it appears', async () => {
-      const { count, lines } = await playWholeGame(onPhone, answerByTaps,
-        (p) => keyOnScreen(p, 'Ввод').tap());
-      console.log(`won by taps after ${count} questions`);
-      const said = await spokenLines(onPhone);
-      const keyboardUp = await onPhone.evaluate(() => document.activeElement === term.textarea);
-      await onPhone.screenshot({ path: path.join(artefactDir, 'phone-summary.png') });
-      await keyOnScreen(onPhone, 'Ввод').tap();
-      const status = await waitForStatus(onPhone);
-      assert.deepEqual(said, heardOfScreen(lines));
-      // A tap on a key must not bring up the system's keyboard over the keys.
-      assert.equal(keyboardUp, false);
-      assert.match(status, /exit status 0\b/);
-      assert.match(status, /^Вы выиграли!/);
-    });
-
-    await check('answers from a phone\'s keyboard: text without keys, and its Enter', async () => {
-      await onPhone.getByRole('button', { name: /^Новая игра/ }).tap();
-      await waitForScreen(onPhone, (l) => l.length === banner.length, 'start prompt');
-      // A tap on the terminal brings up the system's keyboard.
-      await onPhone.tap('#terminal');
-      assert.ok(await onPhone.evaluate(() => document.activeElement === term.textarea));
-      const cdp = await phone.newCDPSession(onPhone);
-      const imeKey = (type) => cdp.send('Input.dispatchKeyEvent',
-        { type, key: 'Unidentified', windowsVirtualKeyCode: 229 });
-      const insert = (text) => cdp.send('Input.insertText', { text });
-      // An input method's Enter: a line break, after a keydown of code 229.
-      const imeEnter = async () => {
-        await imeKey('rawKeyDown');
-        await insert('\n');
-        await imeKey('keyUp');
-      };
-      await imeEnter();
-      const first = await nextQuestion(onPhone, 1);
-      await imeKey('rawKeyDown');
-      await insert(String(first.x * first.y));
-      await imeKey('keyUp');
-      await imeEnter();
-      // Dictation's text comes alone; the keyboard's Enter as a key.
-      const second = await nextQuestion(onPhone, 2);
-      await insert(String(second.x * second.y));
-      await onPhone.keyboard.press('Enter');
-      const { lines } = await nextQuestion(onPhone, 3);
-      const [answered1, verdict1, answered2, verdict2] = lines.slice(-5, -1);
-      assert.equal(answered1, `1. ${first.x} x ${first.y} = ${first.x * first.y}`);
-      assert.equal(answered2, `2. ${second.x} x ${second.y} = ${second.x * second.y}`);
-      assert.ok(verdict1 in points && verdict2 in points, `right verdicts: ${verdict1}, ${verdict2}`);
-      await cdp.detach();
-      await keyOnScreen(onPhone, 'Стоп (Ctrl+C)').tap();
-      const status = await waitForStatus(onPhone);
-      assert.match(status, /exit status 2\b/);
-      assert.match(status, /^Игра остановлена кнопкой «Стоп»\./);
-    });
-    await phone.close();
-
-    // Phones upright and sideways, a tablet, a laptop.
-    const screens = [
-      [320, 568, true], [390, 844, true], [844, 390, true], [820, 1180, true], [1366, 768, false],
-    ];
-    for (const [width, height, touch] of screens) {
-      await check(`the start prompt on one screen ${width}x${height}`, async () => {
-        const context = await browser.newContext({
-          viewport: { width, height }, isMobile: touch, hasTouch: touch,
-        });
-        try {
-          const sized = await context.newPage();
-          await openGame(sized, url);
-          // The terminal draws what it holds a frame later.
-          await sized.waitForFunction(() => document.querySelector('.xterm-rows').textContent
-            .includes('Нажмите Enter для продолжения'));
-          // A phone's browser widens its window to a page too wide for it, so the window's
-          // size is the one asked for, not the one it reports.
-          const seen = await sized.evaluate(([width, height]) => {
-            const inside = (element) => {
-              const box = element.getBoundingClientRect();
-              return box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height;
-            };
-            const terminal = document.getElementById('terminal');
-            const firstRow = document.querySelector('.xterm-rows > div');
-            const keys = document.getElementById('keypad');
-            return {
-              pageWidth: document.documentElement.scrollWidth,
-              terminalInside: inside(terminal),
-              terminalScrolls: terminal.scrollWidth > terminal.clientWidth,
-              firstRow: firstRow.textContent.trimEnd(),
-              firstRowInside: inside(firstRow),
-              keysInside: !keys || keys.hidden ? null : inside(keys),
-            };
-          }, [width, height]);
-          await sized.screenshot({ path: path.join(artefactDir, `screen-${width}.png`) });
-          assert.ok(seen.pageWidth <= width, `the page is ${seen.pageWidth} px wide`);
-          assert.ok(seen.terminalInside, 'the terminal is inside the screen');
-          assert.equal(seen.terminalScrolls, false, 'the terminal does not scroll sideways');
-          assert.equal(seen.firstRow, banner[0]);
-          assert.ok(seen.firstRowInside, 'the banner\'s first row is on the screen');
-          assert.equal(seen.keysInside, touch ? true : null, 'the keys are on the screen');
-        } finally {
-          await context.close();
-        }
-      });
-    }
-  } finally {
-    await browser.close();
-    server.kill();
-  }
-  const failed = results.filter(([, ok]) => !ok).length;
-  console.log(`${results.length - failed} passed, ${failed} failed`);
-  process.exitCode = failed ? 1 : 0;
+async function freshPage(options = { viewport: { width: 1000, height: 900 } }) {
+  context = await browser.newContext(options);
+  return newPage(context);
 }
 
-main().catch((error) => {
-  console.log(error.stack);
-  process.exitCode = 1;
+afterEach(async () => {
+  await context?.close();
+  context = null;
 });
+
+// A phone, held upright, with a finger for a pointer.
+const phone = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true };
+
+test('banner and start prompt', async () => {
+  const page = await freshPage();
+  const { lines, ms } = await openGame(page, url);
+  console.log(`start prompt ${ms} ms after the page was asked for`);
+  assert.deepEqual(lines, banner);
+  await page.screenshot({ path: path.join(artefactDir, 'banner.png') });
+});
+
+// Emscripten's runtime lists the workers that run threads of the program.
+test('the game and the operand source on two threads', async () => {
+  const page = await freshPage();
+  await openGame(page, url);
+  assert.equal(await page.evaluate(() => timesquizTest.threads()), 2);
+});
+
+test('a whole game to the summary and the last Enter', async () => {
+  const page = await freshPage();
+  await openGame(page, url);
+  const { count } = await playWholeGame(page);
+  console.log(`won after ${count} questions`);
+  await page.screenshot({ path: path.join(artefactDir, 'summary.png') });
+  await page.keyboard.press('Enter');
+  const status = await waitForStatus(page);
+  assert.match(status, /exit status 0\b/);
+  assert.match(status, /^Вы выиграли! .*You won!/);
+});
+
+// Once a game is over its button has the focus, so that Enter starts the next one.
+test('Enter after a game over starts a new game from its start prompt', async () => {
+  const page = await freshPage();
+  await firstQuestion(page);
+  await page.keyboard.press('Control+C');
+  await waitForStatus(page);
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
+  await page.keyboard.press('Enter');
+  await nextQuestion(page, 1);
+});
+
+test('Ctrl+C at a question ends the game at once', async () => {
+  const page = await freshPage();
+  await firstQuestion(page);
+  await page.keyboard.type('1');
+  await page.keyboard.press('Control+C');
+  const status = await waitForStatus(page);
+  assert.match(status, /exit status 2\b/);
+  assert.match(status, /^Игра остановлена клавишами Ctrl\+C\. .*stopped with Ctrl\+C/);
+  const lines = await screen(page);
+  assert.match(lines.at(-1), /^1\. \d+ x \d+ = 1\^C$/);
+});
+
+test('Ctrl+D at the start of an answer ends the input', async () => {
+  const page = await freshPage();
+  await firstQuestion(page);
+  await page.keyboard.press('Control+D');
+  const status = await waitForStatus(page);
+  assert.match(status, /exit status 1\b/);
+  assert.match(status, /^Ввод закончился \(Ctrl\+D\).*The input ended/);
+  const lines = await screen(page);
+  assert.match(lines.at(-2), /^1\. \d+ x \d+ = $/);
+  assert.equal(lines.at(-1), '');
+});
+
+// More than the game's input holds at once: the page hands it on as the game reads.
+test('a pasted line longer than the input ring', async () => {
+  const page = await freshPage();
+  const { x, y } = await firstQuestion(page);
+  await paste(page, `${' '.repeat(10000)}${x * y}\n`);
+  const lines = await waitForScreen(page, (l) => waitingQuestion(l) === 2, 'second question');
+  assert.ok(Object.keys(points).includes(lines.at(-2)), `a right verdict: ${lines.at(-2)}`);
+  await page.keyboard.press('Control+C');
+  assert.match(await waitForStatus(page), /exit status 2\b/);
+});
+
+test('the banner said in words, by the page\'s own live region alone', async () => {
+  const page = await freshPage();
+  await page.goto(url);
+  await waitForScreen(page, (l) => l.length === banner.length, 'start prompt');
+  const said = await spokenLines(page);
+  const speakers = await page.$$eval('[aria-live], [role=log], [role=status], [role=alert]',
+    (elements) => elements.map((e) => e.id));
+  // Ctrl+C at the start prompt ends the game too.
+  await page.keyboard.press('Control+C');
+  await waitForStatus(page);
+  assert.deepEqual(said, bannerWords);
+  assert.deepEqual(speakers, ['status', 'spoken']);
+});
+
+test('a lost focus said over the terminal; a typed key or a click brings it back', async () => {
+  const page = await freshPage();
+  await firstQuestion(page);
+  await page.click('h1');
+  await page.waitForSelector('#focus-note', { state: 'visible' });
+  assert.match(await page.textContent('#focus-note'), /не в игре.*not in the game/s);
+  await page.screenshot({ path: path.join(artefactDir, 'focus-lost.png') });
+  await page.keyboard.type('7');
+  await page.waitForSelector('#focus-note', { state: 'hidden' });
+  assert.ok(await page.evaluate(() => timesquizTest.terminalFocused()));
+  await waitForScreen(page, (l) => /^1\. \d+ x \d+ = 7$/.test(l.at(-1)), 'the 7 typed');
+  await page.click('h1');
+  await page.click('#focus-note');
+  await page.waitForSelector('#focus-note', { state: 'hidden' });
+  await page.keyboard.type('8');
+  await waitForScreen(page, (l) => /^1\. \d+ x \d+ = 78$/.test(l.at(-1)), 'the 8 typed');
+  await page.keyboard.press('Control+C');
+  await waitForStatus(page);
+});
+
+test('keys on a phone\'s screen, each named and big enough for a finger', async () => {
+  const onPhone = await freshPage(phone);
+  await openGame(onPhone, url);
+  const names = [...'1234567890', 'Стереть', 'Ввод', 'Стоп (Ctrl+C)'];
+  for (const name of names) {
+    const box = await keyOnScreen(onPhone, name).boundingBox();
+    assert.ok(box, `the key ${name} is shown`);
+    assert.ok(box.width >= 48 && box.height >= 48, `the key ${name} is ${box.width}x${box.height}`);
+    assert.ok(box.y + box.height <= 844, `the key ${name} is on the screen`);
+  }
+  await onPhone.screenshot({ path: path.join(artefactDir, 'phone.png') });
+});
+
+test('a whole game by taps alone, each question said as it appears', async () => {
+  const onPhone = await freshPage(phone);
+  await openGame(onPhone, url);
+  const { count, lines } = await playWholeGame(onPhone, answerByTaps,
+    (p) => keyOnScreen(p, 'Ввод').tap());
+  console.log(`won by taps after ${count} questions`);
+  const said = await spokenLines(onPhone);
+  const keyboardUp = await onPhone.evaluate(() => timesquizTest.terminalFocused());
+  await onPhone.screenshot({ path: path.join(artefactDir, 'phone-summary.png') });
+  await keyOnScreen(onPhone, 'Ввод').tap();
+  const status = await waitForStatus(onPhone);
+  assert.deepEqual(said, heardOfScreen(lines));
+  // A tap on a key must not bring up the system's keyboard over the keys.
+  assert.equal(keyboardUp, false);
+  assert.match(status, /exit status 0\b/);
+  assert.match(status, /^Вы выиграли!/);
+});
+
+test('answers from a phone\'s keyboard: text without keys, and its Enter', async () => {
+  const onPhone = await freshPage(phone);
+  // The game on the screen is a new one, started by a tap once the first is over.
+  await openGame(onPhone, url);
+  await keyOnScreen(onPhone, 'Стоп (Ctrl+C)').tap();
+  await waitForStatus(onPhone);
+  await onPhone.getByRole('button', { name: /^Новая игра/ }).tap();
+  await waitForScreen(onPhone, (l) => l.length === banner.length, 'start prompt');
+  // A tap on the terminal brings up the system's keyboard.
+  await onPhone.tap('#terminal');
+  assert.ok(await onPhone.evaluate(() => timesquizTest.terminalFocused()));
+  const cdp = await context.newCDPSession(onPhone);
+  const imeKey = (type) => cdp.send('Input.dispatchKeyEvent',
+    { type, key: 'Unidentified', windowsVirtualKeyCode: 229 });
+  const insert = (text) => cdp.send('Input.insertText', { text });
+  // An input method's Enter: a line break, after a keydown of code 229.
+  const imeEnter = async () => {
+    await imeKey('rawKeyDown');
+    await insert('\n');
+    await imeKey('keyUp');
+  };
+  await imeEnter();
+  const first = await nextQuestion(onPhone, 1);
+  await imeKey('rawKeyDown');
+  await insert(String(first.x * first.y));
+  await imeKey('keyUp');
+  await imeEnter();
+  // Dictation's text comes alone; the keyboard's Enter as a key.
+  const second = await nextQuestion(onPhone, 2);
+  await insert(String(second.x * second.y));
+  await onPhone.keyboard.press('Enter');
+  const { lines } = await nextQuestion(onPhone, 3);
+  const [answered1, verdict1, answered2, verdict2] = lines.slice(-5, -1);
+  assert.equal(answered1, `1. ${first.x} x ${first.y} = ${first.x * first.y}`);
+  assert.equal(answered2, `2. ${second.x} x ${second.y} = ${second.x * second.y}`);
+  assert.ok(verdict1 in points && verdict2 in points, `right verdicts: ${verdict1}, ${verdict2}`);
+  await cdp.detach();
+  await keyOnScreen(onPhone, 'Стоп (Ctrl+C)').tap();
+  const status = await waitForStatus(onPhone);
+  assert.match(status, /exit status 2\b/);
+  assert.match(status, /^Игра остановлена кнопкой «Стоп»\./);
+});
+
+// Phones upright and sideways, a tablet, a laptop.
+const screens = [
+  [320, 568, true], [390, 844, true], [844, 390, true], [820, 1180, true], [1366, 768, false],
+];
+for (const [width, height, touch] of screens) {
+  test(`the start prompt on one screen ${width}x${height}`, async () => {
+    const sized = await freshPage({
+      viewport: { width, height }, isMobile: touch, hasTouch: touch,
+    });
+    await openGame(sized, url);
+    // The terminal draws what it holds a frame later.
+    await sized.waitForFunction(() => document.querySelector('.xterm-rows').textContent
+      .includes('Нажмите Enter для продолжения'));
+    // A phone's browser widens its window to a page too wide for it, so the window's size is
+    // the one asked for, not the one it reports.
+    const seen = await sized.evaluate(([width, height]) => {
+      const inside = (element) => {
+        const box = element.getBoundingClientRect();
+        return box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height;
+      };
+      const terminal = document.getElementById('terminal');
+      const firstRow = document.querySelector('.xterm-rows > div');
+      const keys = document.getElementById('keypad');
+      return {
+        pageWidth: document.documentElement.scrollWidth,
+        terminalInside: inside(terminal),
+        terminalScrolls: terminal.scrollWidth > terminal.clientWidth,
+        firstRow: firstRow.textContent.trimEnd(),
+        firstRowInside: inside(firstRow),
+        keysInside: !keys || keys.hidden ? null : inside(keys),
+      };
+    }, [width, height]);
+    await sized.screenshot({ path: path.join(artefactDir, `screen-${width}.png`) });
+    assert.ok(seen.pageWidth <= width, `the page is ${seen.pageWidth} px wide`);
+    assert.ok(seen.terminalInside, 'the terminal is inside the screen');
+    assert.equal(seen.terminalScrolls, false, 'the terminal does not scroll sideways');
+    assert.equal(seen.firstRow, banner[0]);
+    assert.ok(seen.firstRowInside, 'the banner\'s first row is on the screen');
+    assert.equal(seen.keysInside, touch ? true : null, 'the keys are on the screen');
+  });
+}

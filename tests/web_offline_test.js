@@ -9,13 +9,13 @@ const fs = require('node:fs');
 const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
+const { after, before, test } = require('node:test');
 const { chromium } = require('playwright-core');
+const { texts, launchOptions, launch, newPage, status, waitForScreen } = require('./web_page');
 
 const [pageDir, cmake, workerScript, artefactDir] = process.argv.slice(2);
-
-const startPrompt = 'Нажмите Enter для продолжения или Ctrl+C для выхода';
-const exitPrompt = 'Нажмите Enter для для выхода';
-const question = /^(\d+)\. (\d+) x (\d+) = $/;
+const { startPrompt, question } = texts;
+const exitPrompt = texts.exitPrompt.at(-2);
 
 // What the page keeps: every file of its folder but the worker, the servers' settings and the
 // icons in PNG, which only installing the page asks for.
@@ -24,18 +24,6 @@ function pageFiles(dir) {
     .filter((name) => !['sw.js', 'serve.json', '_headers'].includes(name))
     .filter((name) => !/^icon-\d+\.png$/.test(name))
     .sort();
-}
-
-const results = [];
-async function check(name, body) {
-  try {
-    await body();
-    results.push([name, true]);
-    console.log(`ok: ${name}`);
-  } catch (error) {
-    results.push([name, false]);
-    console.log(`FAILED: ${name}\n${error.stack}`);
-  }
 }
 
 const types = {
@@ -83,30 +71,6 @@ function stopServer(server) {
   return new Promise((resolve) => {
     server.close(resolve);
   });
-}
-
-// The terminal's lines down to the cursor's, each without its trailing blanks.
-async function screen(page) {
-  return page.evaluate(() => {
-    const buffer = term.buffer.active;
-    const lines = [];
-    for (let i = 0; i < buffer.length; ++i) lines.push(buffer.getLine(i).translateToString(true));
-    while (lines.length > buffer.baseY + buffer.cursorY + 1) lines.pop();
-    return lines;
-  }).catch(() => []);
-}
-
-async function waitForScreen(page, test, what) {
-  const until = Date.now() + 20000;
-  for (;;) {
-    const lines = await screen(page);
-    if (test(lines)) return lines;
-    if (Date.now() > until) {
-      const status = await page.textContent('#status').catch(() => '');
-      throw new Error(`no ${what} on the screen:\n${lines.join('\n')}\nstatus: ${status}`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
 }
 
 const atStartPrompt = (lines) => lines.at(-2) === startPrompt && lines.at(-1) === '';
@@ -165,156 +129,166 @@ function nextBuild() {
   fs.cpSync(pageDir, dir, { recursive: true });
   const index = path.join(dir, 'index.html');
   fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('</title>', ' 2</title>'));
-  fs.appendFileSync(path.join(dir, 'page.js'), 'const nextBuild = 2;\n');
+  fs.appendFileSync(path.join(dir, 'page.js'), 'globalThis.nextBuild = 2;\n');
   execFileSync(cmake, [`-DPAGE_DIR=${dir}`, '-P', workerScript]);
   return dir;
 }
 
-const launchOptions = {
-  executablePath: '/usr/bin/chromium',
-  chromiumSandbox: false,
-  args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
-};
+let browser = null;
 
-async function main() {
+before(async () => {
   fs.mkdirSync(artefactDir, { recursive: true });
-  const browser = await chromium.launch(launchOptions);
-  const site = { root: pageDir, isolate: false };
-  let server = await startServer(site);
+  browser = await launch();
+});
+
+after(() => browser?.close());
+
+// A first visit to the page from a host that sends no headers, in a context of its own: the
+// page, its loads counted, at the start prompt.
+async function firstVisit(site) {
+  const server = await startServer(site);
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const next = nextBuild();
+  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  const page = await newPage(context);
+  const count = countLoads(page);
+  const response = await page.goto(url);
+  await waitForScreen(page, atStartPrompt, 'start prompt');
+  return { server, url, context, page, count, response };
+}
+
+test('served without the headers, the page isolates itself and starts', async () => {
+  const visit = await firstVisit({ root: pageDir, isolate: false });
   try {
-    const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
-    const page = await context.newPage();
-    page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
-    const count = countLoads(page);
-    let firstKept = null;
-
-    await check('served without the headers, the page isolates itself and starts', async () => {
-      const response = await page.goto(url);
-      assert.equal(response.headers()['cross-origin-embedder-policy'], undefined);
-      await waitForScreen(page, atStartPrompt, 'start prompt');
-      assert.equal(await page.evaluate(() => window.crossOriginIsolated), true);
-      assert.equal(count.loads, 2, 'one reload, through the worker');
-      const kept = await keptFiles(page);
-      assert.deepEqual(Object.values(kept), [pageFiles(pageDir)]);
-      [firstKept] = Object.keys(kept);
-    });
-
-    await check('with the server stopped, a reload plays a whole game', async () => {
-      await stopServer(server);
-      await page.reload();
-      await waitForScreen(page, atStartPrompt, 'start prompt');
-      const lines = await playToSummary(page);
-      assert.match(lines.at(-4), /^Общее время: \d+\.\d сек\., среднее \d+\.\d\d сек\.$/);
-      assert.ok(lines.includes('Ура!!! Вы выиграли!'), 'the game is won');
-      await page.screenshot({ path: path.join(artefactDir, 'offline.png') });
-    });
-
-    await check('a new build is played at the next visit, then kept in place of the old',
-      async () => {
-        site.root = next;
-        server = await startServer(site, new URL(url).port);
-        await page.goto(url);
-        await waitForScreen(page, atStartPrompt, 'start prompt of the new build');
-        assert.equal(await page.evaluate(() => typeof nextBuild), 'number');
-        const kept = await waitForKept(page,
-          (names) => names.length === 1 && names[0] !== firstKept);
-        assert.deepEqual(Object.values(kept), [pageFiles(next)]);
-        await stopServer(server);
-        await page.reload();
-        await waitForScreen(page, atStartPrompt, 'start prompt without the network');
-        assert.equal(await page.evaluate(() => typeof nextBuild), 'number');
-        assert.match(await page.title(), / 2$/);
-      });
-    await context.close();
-
-    await check('a host that sends the headers: no reload, and the files are kept', async () => {
-      const isolating = await startServer({ root: pageDir, isolate: true });
-      const fresh = await browser.newPage();
-      const loads = countLoads(fresh);
-      try {
-        await fresh.goto(`http://127.0.0.1:${isolating.address().port}/`);
-        await waitForScreen(fresh, atStartPrompt, 'start prompt');
-        // Long enough for a reload that the worker's arrival would bring.
-        await fresh.evaluate(() => navigator.serviceWorker.ready
-          .then(() => new Promise((resolve) => setTimeout(resolve, 1000))));
-        assert.equal(loads.loads, 1);
-        assert.deepEqual(Object.values(await keptFiles(fresh)), [pageFiles(pageDir)]);
-      } finally {
-        await fresh.close();
-        await stopServer(isolating);
-      }
-    });
-
-    // As in a browser that does not take the worker's headers: the page must not reload for ever.
-    await check('a worker that cannot isolate the page: one reload, then the page says why',
-      async () => {
-        const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-page-'));
-        fs.cpSync(pageDir, broken, { recursive: true });
-        fs.writeFileSync(path.join(broken, 'sw.js'), 'self.skipWaiting();\n'
-          + "self.addEventListener('activate', (event) => event.waitUntil(clients.claim()));\n");
-        const plain = await startServer({ root: broken, isolate: false });
-        const stuck = await browser.newPage();
-        const loads = countLoads(stuck);
-        try {
-          await stuck.goto(`http://127.0.0.1:${plain.address().port}/`);
-          await stuck.waitForFunction(() => statusLine.textContent.includes('SharedArrayBuffer'));
-          // Long enough for another reload, if one were coming.
-          await new Promise((resolve) => setTimeout(resolve, 1000));
-          const status = await stuck.textContent('#status');
-          assert.match(status, /Cross-Origin-Embedder-Policy: require-corp/);
-          assert.equal(loads.loads, 2);
-        } finally {
-          await stuck.close();
-          await stopServer(plain);
-          fs.rmSync(broken, { recursive: true, force: true });
-        }
-      });
-
-    // Chromium's own check, which a browser outside incognito runs before it offers to install.
-    await check('the page can be installed as an app', async () => {
-      const plain = await startServer({ root: pageDir, isolate: false });
-      const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-profile-'));
-      const installing = await chromium.launchPersistentContext(profile, launchOptions);
-      try {
-        const app = await installing.newPage();
-        await app.goto(`http://127.0.0.1:${plain.address().port}/`);
-        await waitForScreen(app, atStartPrompt, 'start prompt');
-        const cdp = await installing.newCDPSession(app);
-        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
-        assert.deepEqual(installabilityErrors, []);
-      } finally {
-        await installing.close();
-        await stopServer(plain);
-        fs.rmSync(profile, { recursive: true, force: true });
-      }
-    });
-
-    await check('opened as a file, the page says how to open it', async () => {
-      const file = await browser.newPage({ viewport: { width: 1000, height: 700 } });
-      await file.goto(`file://${path.resolve(pageDir, 'index.html')}`);
-      await file.waitForFunction(() => statusLine.textContent.includes('http.server'));
-      const status = await file.textContent('#status');
-      assert.match(status, /Страница открыта как файл, а игре нужен веб-сервер/);
-      assert.match(status, /This page was opened as a file, and the game needs a web server/);
-      assert.match(status, /GitHub Pages/);
-      assert.equal(await file.isVisible('#terminal'), false, 'no empty terminal');
-      await file.screenshot({ path: path.join(artefactDir, 'file.png') });
-      await file.close();
-    });
+    assert.equal(visit.response.headers()['cross-origin-embedder-policy'], undefined);
+    assert.equal(await visit.page.evaluate(() => window.crossOriginIsolated), true);
+    assert.equal(visit.count.loads, 2, 'one reload, through the worker');
+    assert.deepEqual(Object.values(await keptFiles(visit.page)), [pageFiles(pageDir)]);
   } finally {
-    await browser.close();
+    await visit.context.close();
+    await stopServer(visit.server);
+  }
+});
+
+test('with the server stopped, a reload plays a whole game', async () => {
+  const { server, context, page } = await firstVisit({ root: pageDir, isolate: false });
+  try {
+    await waitForKept(page, (names) => names.length === 1);
+    await stopServer(server);
+    await page.reload();
+    await waitForScreen(page, atStartPrompt, 'start prompt');
+    const lines = await playToSummary(page);
+    assert.match(lines.at(-4), texts.times);
+    assert.ok(lines.includes(texts.won), 'the game is won');
+    await page.screenshot({ path: path.join(artefactDir, 'offline.png') });
+  } finally {
+    await context.close();
+    if (server.listening) await stopServer(server);
+  }
+});
+
+test('a new build is played at the next visit, then kept in place of the old', async () => {
+  const site = { root: pageDir, isolate: false };
+  const next = nextBuild();
+  const visit = await firstVisit(site);
+  const { context, page, url } = visit;
+  let { server } = visit;
+  try {
+    const [firstKept] = Object.keys(await waitForKept(page, (names) => names.length === 1));
+    await stopServer(server);
+    site.root = next;
+    server = await startServer(site, new URL(url).port);
+    await page.goto(url);
+    await waitForScreen(page, atStartPrompt, 'start prompt of the new build');
+    assert.equal(await page.evaluate(() => typeof nextBuild), 'number');
+    const kept = await waitForKept(page, (names) => names.length === 1 && names[0] !== firstKept);
+    assert.deepEqual(Object.values(kept), [pageFiles(next)]);
+    await stopServer(server);
+    await page.reload();
+    await waitForScreen(page, atStartPrompt, 'start prompt without the network');
+    assert.equal(await page.evaluate(() => typeof nextBuild), 'number');
+    assert.match(await page.title(), / 2$/);
+  } finally {
+    await context.close();
     if (server.listening) await stopServer(server);
     fs.rmSync(next, { recursive: true, force: true });
   }
-  const failed = results.filter(([, ok]) => !ok).length;
-  console.log(`${results.length - failed} passed, ${failed} failed`);
-  process.exitCode = failed ? 1 : 0;
-}
+});
 
-main().catch((error) => {
-  console.log(error.stack);
-  process.exitCode = 1;
+test('a host that sends the headers: no reload, and the files are kept', async () => {
+  const isolating = await startServer({ root: pageDir, isolate: true });
+  const fresh = await newPage(browser);
+  const loads = countLoads(fresh);
+  try {
+    await fresh.goto(`http://127.0.0.1:${isolating.address().port}/`);
+    await waitForScreen(fresh, atStartPrompt, 'start prompt');
+    // Long enough for a reload that the worker's arrival would bring.
+    await fresh.evaluate(() => navigator.serviceWorker.ready
+      .then(() => new Promise((resolve) => setTimeout(resolve, 1000))));
+    assert.equal(loads.loads, 1);
+    assert.deepEqual(Object.values(await keptFiles(fresh)), [pageFiles(pageDir)]);
+  } finally {
+    await fresh.close();
+    await stopServer(isolating);
+  }
+});
+
+// As in a browser that does not take the worker's headers: the page must not reload for ever.
+test('a worker that cannot isolate the page: one reload, then the page says why', async () => {
+  const broken = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-page-'));
+  fs.cpSync(pageDir, broken, { recursive: true });
+  fs.writeFileSync(path.join(broken, 'sw.js'), 'self.skipWaiting();\n'
+    + "self.addEventListener('activate', (event) => event.waitUntil(clients.claim()));\n");
+  const plain = await startServer({ root: broken, isolate: false });
+  const stuck = await newPage(browser);
+  const loads = countLoads(stuck);
+  try {
+    await stuck.goto(`http://127.0.0.1:${plain.address().port}/`);
+    await stuck.waitForFunction(() => globalThis.timesquizTest?.status()
+      .includes('SharedArrayBuffer'));
+    // Long enough for another reload, if one were coming.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    assert.match(await status(stuck), /Cross-Origin-Embedder-Policy: require-corp/);
+    assert.equal(loads.loads, 2);
+  } finally {
+    await stuck.close();
+    await stopServer(plain);
+    fs.rmSync(broken, { recursive: true, force: true });
+  }
+});
+
+// Chromium's own check, which a browser outside incognito runs before it offers to install.
+test('the page can be installed as an app', async () => {
+  const plain = await startServer({ root: pageDir, isolate: false });
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-profile-'));
+  const installing = await chromium.launchPersistentContext(profile, launchOptions);
+  try {
+    const app = await newPage(installing);
+    await app.goto(`http://127.0.0.1:${plain.address().port}/`);
+    await waitForScreen(app, atStartPrompt, 'start prompt');
+    const cdp = await installing.newCDPSession(app);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    assert.deepEqual(installabilityErrors, []);
+  } finally {
+    await installing.close();
+    await stopServer(plain);
+    fs.rmSync(profile, { recursive: true, force: true });
+  }
+});
+
+// No module runs from a file, so no test hook either: the page's words are read off the page.
+test('opened as a file, the page says how to open it', async () => {
+  const file = await newPage(browser, { viewport: { width: 1000, height: 700 } });
+  try {
+    await file.goto(`file://${path.resolve(pageDir, 'index.html')}`);
+    await file.waitForFunction(() => document.getElementById('status').textContent
+      .includes('http.server'));
+    const said = await file.textContent('#status');
+    assert.match(said, /Страница открыта как файл, а игре нужен веб-сервер/);
+    assert.match(said, /This page was opened as a file, and the game needs a web server/);
+    assert.match(said, /GitHub Pages/);
+    assert.equal(await file.isVisible('#terminal'), false, 'no empty terminal');
+    await file.screenshot({ path: path.join(artefactDir, 'file.png') });
+  } finally {
+    await file.close();
+  }
 });

@@ -1,7 +1,7 @@
 // The page's side of the game: a terminal in cooked mode in front of the game's console, keys on
 // the screen for touch, a transcript for screen readers, and a new game whenever one ends. The
-// game itself is the C++ program in timesquiz.js.
-'use strict';
+// game itself is the C++ program in timesquiz.js, a classic script that defines createQuiz.
+import { Terminal } from './xterm.js';
 
 // 64 columns hold the game's widest line, the banner's 60; the font is sized to fit them.
 const columns = 64;
@@ -30,8 +30,7 @@ const keypadToggle = document.getElementById('keypad-toggle');
 const spoken = document.getElementById('spoken');
 const encoder = new TextEncoder();
 
-// The game being played: its module, the input it opened, the line being typed, and what the
-// player has sent that does not fit in the input yet.
+/** @type {?Game} The game being played, or the last one played. */
 let game = null;
 
 function showStatus(russian, english) {
@@ -40,41 +39,62 @@ function showStatus(russian, english) {
   inEnglish.textContent = english;
   statusLine.replaceChildren(`${russian} · `, inEnglish);
 }
+
+/**
+ * The game's input ring as the page sees it in the module's memory. Layout and protocol: see
+ * the struct PageInput in quiz/; the game hands over its fields' offsets in openInput.
+ * @typedef {object} Ring
+ * @property {Int32Array} words  the module's memory, as the 32-bit words the counts are
+ * @property {number} changes  the index in words of the count of changes the game sleeps on
+ * @property {number} written  the index of the count of bytes put in
+ * @property {number} taken  the index of the count of bytes the game has taken
+ * @property {number} ended  the index of the flag for the input's end
+ * @property {Uint8Array} bytes  the ring itself
+ * @property {number} size  the ring's size in bytes
+ */
+
 // Moves what waits into the game's input ring, as far as there is room, and wakes the game.
 // The ring's counts are unsigned and wrap; its size divides 2^32.
 function pump(g) {
   const input = g.input;
-  if (!input || g.over) return;
+  if (!input || g.over || g.roomAwaited) return;
   const words = input.words;
-  let written = Atomics.load(words, input.written) >>> 0;
-  const taken = Atomics.load(words, input.taken) >>> 0;
-  let moved = false;
-  while (g.next < g.pending.length && ((written - taken) >>> 0) < input.size) {
-    input.bytes[written % input.size] = g.pending[g.next++];
-    written = (written + 1) >>> 0;
-    moved = true;
-  }
-  if (g.next === g.pending.length) {
-    g.pending = [];
-    g.next = 0;
-  }
-  if (moved) Atomics.store(words, input.written, written | 0);
-  const ending = g.endRequested && !g.endSent && g.pending.length === 0;
-  if (ending) {
-    Atomics.store(words, input.ended, 1);
-    g.endSent = true;
-  }
-  if (moved || ending) {
-    Atomics.add(words, input.changes, 1);
-    Atomics.notify(words, input.changes);
-  }
-  // The game makes room as it reads; a long paste goes in as it does.
-  if (g.pending.length > 0 && !g.pumpDue) {
-    g.pumpDue = true;
-    setTimeout(() => {
-      g.pumpDue = false;
+  for (;;) {
+    let written = Atomics.load(words, input.written) >>> 0;
+    const taken = Atomics.load(words, input.taken) >>> 0;
+    let moved = false;
+    while (g.next < g.pending.length && ((written - taken) >>> 0) < input.size) {
+      input.bytes[written % input.size] = g.pending[g.next++];
+      written = (written + 1) >>> 0;
+      moved = true;
+    }
+    if (g.next === g.pending.length) {
+      g.pending = [];
+      g.next = 0;
+    }
+    if (moved) Atomics.store(words, input.written, written | 0);
+    const ending = g.endRequested && !g.endSent && g.pending.length === 0;
+    if (ending) {
+      Atomics.store(words, input.ended, 1);
+      g.endSent = true;
+    }
+    if (moved || ending) {
+      Atomics.add(words, input.changes, 1);
+      Atomics.notify(words, input.changes);
+    }
+    if (g.pending.length === 0) return;
+    // The ring is full: a long paste goes in as the game makes room, which it announces on taken.
+    // Firefox before 145 and Safari before 16.4 have no waitAsync, and look again a moment later.
+    const wait = Atomics.waitAsync?.(words, input.taken, taken | 0) ??
+      { async: true, value: new Promise((resolve) => setTimeout(resolve, 20)) };
+    // Not async: the game has taken some since taken was read, so there is room at once.
+    if (!wait.async) continue;
+    g.roomAwaited = true;
+    wait.value.then(() => {
+      g.roomAwaited = false;
       pump(g);
-    }, 20);
+    });
+    return;
   }
 }
 
@@ -288,6 +308,8 @@ window.addEventListener('resize', () => {
 // offers a new game with the focus on its button.
 function gameOver(g, russian, english, status) {
   g.over = true;
+  // A wait for room in the ring would hold on to the ended game's memory.
+  if (g.roomAwaited) Atomics.notify(g.input.words, g.input.taken);
   showStatus(russian, english);
   if (status !== undefined) {
     const detail = document.createElement('small');
@@ -326,10 +348,28 @@ function startGame() {
   term.reset();
   spoken.replaceChildren();
   if (!keypadShown) term.focus();
+  /**
+   * One game, from its start to its module's exit; a new game is a new record.
+   * @typedef {object} Game
+   * @property {number[]} pending  bytes the player has sent that are not in the ring yet
+   * @property {number} next  the first of pending still to go in
+   * @property {boolean} roomAwaited  pending waits for the game to make room in the ring
+   * @property {string} line  the line being typed, which the game gets only whole
+   * @property {boolean} endRequested  Ctrl+D at the start of a line: the input ends after pending
+   * @property {boolean} endSent  the ring says the input has ended
+   * @property {boolean} interruptRequested  Ctrl+C came before the module could take it
+   * @property {boolean} stoppedByKeypad  the stop key on the screen, not Ctrl+C, ended it
+   * @property {boolean} over  the module has exited or aborted; nothing more reaches it
+   * @property {?Ring} input  the module's input ring, once the module has opened it
+   * @property {TextDecoder} decoder  the game's writes as text, for the live region
+   * @property {object} module  the Emscripten module: the page's calls for it, and its runtime
+   *   (createQuiz fills in the same object)
+   */
+  /** @type {Game} */
   const g = {
     pending: [],
     next: 0,
-    pumpDue: false,
+    roomAwaited: false,
     line: '',
     endRequested: false,
     endSent: false,
@@ -338,30 +378,32 @@ function startGame() {
     over: false,
     input: null,
     decoder: new TextDecoder(),
-  };
-  g.module = {
-    writeTerminal: (bytes) => {
-      term.write(bytes);
-      speak(g, bytes);
+    module: {
+      writeTerminal: (bytes) => {
+        term.write(bytes);
+        speak(g, bytes);
+      },
+      // Offsets into the module's memory, from setUpConsole.
+      openInput: (ring) => {
+        g.input = {
+          words: new Int32Array(ring.buffer),
+          changes: ring.changes / 4,
+          written: ring.written / 4,
+          taken: ring.taken / 4,
+          ended: ring.ended / 4,
+          bytes: new Uint8Array(ring.buffer, ring.bytes, ring.size),
+          size: ring.size,
+        };
+        statusLine.textContent = '';
+        if (g.interruptRequested) interrupt(g);
+        pump(g);
+      },
+      onExit: (status) => gameOver(g, ...exitWords(g, status), status),
+      onAbort: () => gameOver(g, 'Игра остановилась из-за ошибки.',
+        'The game stopped on an error.'),
+      // After an exit the runtime would throw to stop its caller; here nothing is left to stop.
+      quit: () => {},
     },
-    openInput: (ring) => {
-      g.input = {
-        words: new Int32Array(ring.buffer),
-        changes: ring.changes / 4,
-        written: ring.written / 4,
-        taken: ring.taken / 4,
-        ended: ring.ended / 4,
-        bytes: new Uint8Array(ring.buffer, ring.bytes, ring.size),
-        size: ring.size,
-      };
-      statusLine.textContent = '';
-      if (g.interruptRequested) interrupt(g);
-      pump(g);
-    },
-    onExit: (status) => gameOver(g, ...exitWords(g, status), status),
-    onAbort: () => gameOver(g, 'Игра остановилась из-за ошибки.', 'The game stopped on an error.'),
-    // After an exit the runtime would throw to stop its caller; here nothing is left to stop.
-    quit: () => {},
   };
   game = g;
   noteFocus();
@@ -371,6 +413,24 @@ function startGame() {
 
 showKeypad(coarsePointer.matches);
 newGameButton.addEventListener('click', startGame);
+
+// What the browser tests read that a player sees only as pixels or not at all; the page's
+// elements they find by their ids and roles, as a player finds them by sight.
+window.timesquizTest = Object.freeze({
+  // The terminal's lines down to the cursor's, each without its trailing blanks.
+  lines() {
+    const buffer = term.buffer.active;
+    const lines = [];
+    for (let i = 0; i <= buffer.baseY + buffer.cursorY; ++i) {
+      lines.push(buffer.getLine(i).translateToString(true));
+    }
+    return lines;
+  },
+  status: () => statusLine.textContent,
+  // The workers running the current game's threads, as Emscripten's runtime lists them.
+  threads: () => game?.module.PThread?.runningWorkers.length ?? 0,
+  terminalFocused: () => document.activeElement === term.textarea,
+});
 
 // The page's own service worker, sw.js, keeps the page's files for a game without a network and,
 // where the host does not send the two headers that the game's threads need, sends them itself:
@@ -399,20 +459,13 @@ function markForReload(marked) {
 }
 
 // In place of the terminal, which stays empty without the game: the Russian, and the English
-// on a line of its own; a command between backquotes is kept on one line.
+// on a line of its own.
 function showInstead(russian, english) {
-  document.getElementById('terminal').hidden = true;
+  terminalBox.hidden = true;
   const inEnglish = document.createElement('span');
   inEnglish.lang = 'en';
-  const words = (text) => text.split('`').map((part, i) => {
-    if (i % 2 === 0) return part;
-    const command = document.createElement('code');
-    command.textContent = part;
-    command.style.whiteSpace = 'nowrap';
-    return command;
-  });
-  inEnglish.append(...words(english));
-  statusLine.replaceChildren(...words(russian), document.createElement('br'), inEnglish);
+  inEnglish.textContent = english;
+  statusLine.replaceChildren(russian, document.createElement('br'), inEnglish);
 }
 
 function cannotIsolate() {
@@ -443,14 +496,8 @@ if (window.crossOriginIsolated) {
     .then((registration) => registration.update())
     .catch(() => {});
 } else if (location.protocol === 'file:') {
-  showInstead(
-    'Страница открыта как файл, а игре нужен веб-сервер. Выложите папку страницы на любой ' +
-      'хостинг (например, GitHub Pages) и откройте её адрес; или запустите в этой папке ' +
-      '`python3 -m http.server` и откройте в браузере `http://localhost:8000`.',
-    'This page was opened as a file, and the game needs a web server. Put the page\'s folder ' +
-      'on any static host (GitHub Pages, for one) and open its address, or run ' +
-      '`python3 -m http.server` in this folder and open `http://localhost:8000` in the browser.',
-  );
+  // A page opened as a file is told how to open it by index.html, as most browsers run no module
+  // from a file.
 } else if (navigator.serviceWorker && !markedForReload()) {
   showStatus('Загрузка…', 'Loading…');
   navigator.serviceWorker.register('sw.js')
