@@ -34,8 +34,8 @@ struct Program {
 struct Plan {
   int sets = 12;              // sets of fresh copies of every program, each timed in full
   int startUpRounds = 100;    // rounds of a set, each one start-up of each program
-  int turnaroundRounds = 20;  // rounds of a set, each `questions` turnarounds of each program
-  int questions = 200;        // questions each program answers in a round
+  int turnaroundRounds = 200; // rounds of a set, each `questions` turnarounds of each program
+  int questions = 20;         // questions each program answers in a round
   int warmUp = 100;           // questions each game of a set answers before its first round
   int memoryStarts = 20;      // start-ups of each program through the launcher, for peak memory
   int games = 20;             // whole games of each quiz build
@@ -43,9 +43,11 @@ struct Plan {
   double waitSeconds = 2.0;   // how long each of them waits
 };
 
-// Median and range of a set of measurements.
+// Median, quartiles and range of a set of measurements.
 struct Figures {
   double median = 0;
+  double lowQuartile = 0;
+  double highQuartile = 0;
   double min = 0;
   double max = 0;
 };
@@ -67,9 +69,16 @@ std::int64_t nowNs() {
 
 Figures figuresOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  return {median, values.front(), values.back()};
+  // The value a fraction of the way from the lowest to the highest, between two when it falls
+  // between them.
+  const auto at = [&values](double fraction) {
+    const double position = fraction * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(position);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    const double share = position - static_cast<double>(below);
+    return values[below] * (1 - share) + values[above] * share;
+  };
+  return {at(0.5), at(0.25), at(0.75), values.front(), values.back()};
 }
 
 // Starts argv[0] with the given descriptors as its standard input, output and error; -1 leaves
@@ -476,8 +485,9 @@ std::string padded(const std::string& text, std::size_t width) {
 
 void printRow(const std::string& measure, const std::string& what, const Figures& figures,
               const std::string& unit) {
-  std::printf("%s %s %10.3f %10.3f %10.3f  %s\n", padded(measure, 22).c_str(),
-              padded(what, 52).c_str(), figures.median, figures.min, figures.max, unit.c_str());
+  std::printf("%s %s %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", padded(measure, 22).c_str(),
+              padded(what, 50).c_str(), figures.median, figures.lowQuartile, figures.highQuartile,
+              figures.min, figures.max, unit.c_str());
 }
 
 // Each program's figure, then each ratio's; the medians and ranges are over the sets.
@@ -606,13 +616,13 @@ int main(int argc, char** argv) {
   std::printf(
       "- one long game of each program: %d questions, then %d rounds of %d questions each.\n"
       "In every round the programs take turns, in the opposite order in the next round.\n"
-      "Times: the median over the sets of each set's median over its rounds; ratios: the same of\n"
-      "the ratios within each round; min and max: the lowest and highest set's.\n",
+      "Times: each set's median over its rounds; ratios: each set's median of the ratios within\n"
+      "its rounds; the table gives their median, quartiles and range over the sets.\n",
       plan.warmUp, plan.turnaroundRounds, plan.questions);
   if (!onlyTurnaround) {
     std::printf(
         "Peak memory over %d start-ups, %d won games and each set's long game; CPU while waiting\n"
-        "over %d waits of %.1f s.\n",
+        "over %d waits of %.1f s: the median, quartiles and range of each.\n",
         plan.memoryStarts, plan.games, plan.waits, plan.waitSeconds);
   }
   std::printf("Load average before: %s\n", loadAverage().c_str());
@@ -653,8 +663,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(directory);
   }
 
-  std::printf("\n%s %s %10s %10s %10s  %s\n", padded("Measure", 22).c_str(),
-              padded("Program", 52).c_str(), "median", "min", "max", "unit");
+  std::printf("\n%s %s %9s %9s %9s %9s %9s  %s\n", padded("Measure", 22).c_str(),
+              padded("Program", 50).c_str(), "median", "25%", "75%", "min", "max", "unit");
   if (!onlyTurnaround) {
     printSummary("start-up", timedStartUps, startUp, "ms");
     printEach("peak memory, start-up", startUpPrograms, startMemory, "KiB");
