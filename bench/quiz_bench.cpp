@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <numeric>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -32,15 +34,15 @@ struct Program {
 
 // How much is measured; --quick only checks that everything runs.
 struct Plan {
-  int sets = 12;              // sets of fresh copies of every program, each timed in full
-  int startUpRounds = 100;    // rounds of a set, each one start-up of each program
-  int turnaroundRounds = 200; // rounds of a set, each `questions` turnarounds of each program
-  int questions = 20;         // questions each program answers in a round
-  int warmUp = 100;           // questions each game of a set answers before its first round
-  int memoryStarts = 20;      // start-ups of each program through the launcher, for peak memory
-  int games = 20;             // whole games of each quiz build
-  int waits = 3;              // questions left waiting, for each quiz build
-  double waitSeconds = 2.0;   // how long each of them waits
+  int sets = 12;               // sets of fresh copies of every program, each timed in full
+  int startUpRounds = 100;     // rounds of a set, each one start-up of each program
+  int turnaroundRounds = 200;  // rounds of a set, each `questions` turnarounds of each program
+  int questions = 20;          // questions each program answers in a round
+  int warmUp = 100;            // questions each game of a set answers before its first round
+  int memoryStarts = 20;       // start-ups of each program through the launcher, for peak memory
+  int games = 20;              // whole games of each quiz build
+  int waits = 3;               // questions left waiting, for each quiz build
+  double waitSeconds = 2.0;    // how long each of them waits
 };
 
 // Median, quartiles and range of a set of measurements.
@@ -267,23 +269,25 @@ std::int64_t processCpuNs(pid_t pid) {
 // What a measure takes in one set: costs[program][round].
 using RoundCosts = std::vector<std::vector<double>>;
 
-// The order in which the programs take their turns in a round: as listed in even rounds,
-// reversed in odd ones, so that of any two programs each goes first in half the rounds.
-std::vector<std::size_t> orderOf(int round, std::size_t programs) {
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < programs; ++i) order.push_back(i);
-  if (round % 2 == 1) std::reverse(order.begin(), order.end());
+// The order in which the programs take their turns in a round, shuffled anew for each round.
+// Turns in a fixed or alternating order would give some programs a place of their own: at the
+// ends of a reversed order a program takes two turns in a row, the second warm from the first,
+// which put two copies of one file 2% apart.
+std::vector<std::size_t> orderOf(std::size_t programs, std::mt19937& random) {
+  std::vector<std::size_t> order(programs);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
   return order;
 }
 
 // Each program started once a round with standard input at its end and standard output
 // discarded: the wall time from spawn to reaped, in ms.
-RoundCosts measureStartUp(const std::vector<Program>& programs, int rounds) {
+RoundCosts measureStartUp(const std::vector<Program>& programs, int rounds, std::mt19937& random) {
   const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (devNull < 0) fail("/dev/null");
   RoundCosts times(programs.size());
   for (int round = 0; round < rounds; ++round) {
-    for (const std::size_t i : orderOf(round, programs.size())) {
+    for (const std::size_t i : orderOf(programs.size(), random)) {
       // The hello worlds exit with 0, the quiz and the floor with 1 when their input ends before
       // the game.
       const int expected = programs[i].name.starts_with("C hello") ? 0 : 1;
@@ -352,7 +356,8 @@ struct Turnarounds {
 // Every program plays one long game; in each round each answers plan.questions questions in
 // turn. A turnaround runs from the answer line written to the next question read in full. Two
 // right answers and a wrong one keep the score from ever reaching the goal.
-Turnarounds measureTurnaround(const std::vector<Program>& programs, const Plan& plan) {
+Turnarounds measureTurnaround(const std::vector<Program>& programs, const Plan& plan,
+                              std::mt19937& random) {
   std::vector<Child> children;
   std::vector<Question> pending;
   for (const Program& program : programs) {
@@ -376,7 +381,7 @@ Turnarounds measureTurnaround(const std::vector<Program>& programs, const Plan& 
   }
   Turnarounds result{RoundCosts(programs.size()), RoundCosts(programs.size()), {}};
   for (int round = 0; round < plan.turnaroundRounds; ++round) {
-    for (const std::size_t i : orderOf(round, children.size())) {
+    for (const std::size_t i : orderOf(children.size(), random)) {
       const std::int64_t cpuBefore = processCpuNs(children[i].program);
       std::int64_t took = 0;
       for (int question = 0; question < plan.questions; ++question) took += answer(i);
@@ -454,7 +459,7 @@ std::vector<Ratio> ratiosOf(std::size_t baselines, std::size_t builds) {
 // ratio's median over the set's per-round ratios.
 struct Summary {
   std::vector<Ratio> ratios;
-  std::vector<std::vector<double>> costs;       // [program][set]
+  std::vector<std::vector<double>> costs;      // [program][set]
   std::vector<std::vector<double>> ratioSets;  // [ratio][set]
 };
 
@@ -478,8 +483,8 @@ void addSet(Summary& summary, const RoundCosts& costs) {
 
 // Pads text with spaces to width characters, counting a UTF-8 sequence as one.
 std::string padded(const std::string& text, std::size_t width) {
-  const auto characters = static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
+  const auto characters = static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
   return text + std::string(width > characters ? width - characters : 0, ' ');
 }
 
@@ -552,8 +557,7 @@ std::string copyOf(const std::string& path, const std::string& directory) {
 
 // A new temporary directory, for one set of copies.
 std::string freshDirectory() {
-  std::string directory =
-      (std::filesystem::temp_directory_path() / "quiz_bench.XXXXXX").string();
+  std::string directory = (std::filesystem::temp_directory_path() / "quiz_bench.XXXXXX").string();
   if (mkdtemp(directory.data()) == nullptr) fail("mkdtemp");
   return directory;
 }
@@ -615,7 +619,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "- one long game of each program: %d questions, then %d rounds of %d questions each.\n"
-      "In every round the programs take turns, in the opposite order in the next round.\n"
+      "In every round the programs take turns, in an order shuffled anew for each round.\n"
       "Times: each set's median over its rounds; ratios: each set's median of the ratios within\n"
       "its rounds; the table gives their median, quartiles and range over the sets.\n",
       plan.warmUp, plan.turnaroundRounds, plan.questions);
@@ -636,12 +640,15 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> longGameMemory(turnaroundPrograms.size());
   const std::vector<Program> timedStartUps = withSecondCopy(startUpPrograms);
   const std::vector<Program> timedTurnarounds = withSecondCopy(turnaroundPrograms);
+  std::mt19937 random(std::random_device{}());
   for (int set = 0; set < plan.sets; ++set) {
     const std::string directory = freshDirectory();
     if (!onlyTurnaround) {
-      addSet(startUp, measureStartUp(copiesOf(timedStartUps, directory), plan.startUpRounds));
+      addSet(startUp,
+             measureStartUp(copiesOf(timedStartUps, directory), plan.startUpRounds, random));
     }
-    const Turnarounds games = measureTurnaround(copiesOf(timedTurnarounds, directory), plan);
+    const Turnarounds games =
+        measureTurnaround(copiesOf(timedTurnarounds, directory), plan, random);
     addSet(turnaround, games.times);
     addSet(questionCpu, games.cpu);
     for (std::size_t i = 0; i < longGameMemory.size(); ++i) {
@@ -655,8 +662,8 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> waiting;
   if (!onlyTurnaround) {
     const std::string directory = freshDirectory();
-    startMemory = measureStartMemory(copiesOf(startUpPrograms, directory), plan.memoryStarts,
-                                     launcherMemory);
+    startMemory =
+        measureStartMemory(copiesOf(startUpPrograms, directory), plan.memoryStarts, launcherMemory);
     const std::vector<Program> copiedBuilds = copiesOf(builds, directory);
     gameMemory = measureGames(copiedBuilds, plan.games);
     waiting = measureWaiting(copiedBuilds, plan);
