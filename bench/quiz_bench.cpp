@@ -3,7 +3,6 @@
 // are taken in paired rounds over several sets of fresh copies of every program; prints one table.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
