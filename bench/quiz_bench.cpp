@@ -1,9 +1,8 @@
 // Measures the quiz in each of its link modes against baselines built beside it: start-up, peak
-// memory, turnaround through pipes, CPU per question and CPU use while a question waits. Prints
-// one table.
+// memory, turnaround through pipes, CPU per question and CPU use while a question waits. Times
+// are taken in paired rounds over several sets of fresh copies of every program; prints one table.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <numeric>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -30,20 +31,24 @@ struct Program {
   std::string path;  // the executable
 };
 
-// How many times each figure is taken; --quick only checks that everything runs.
-struct Rounds {
-  int startUps = 300;        // start-up runs of each program
-  int games = 20;            // whole games of each quiz build
-  int questions = 5000;      // measured turnarounds of each program
-  int warmUp = 200;          // turnarounds before those, not counted
-  int waits = 3;             // questions left waiting, for each quiz build
-  double waitSeconds = 2.0;  // how long each of them waits
+// How much is measured; --quick only checks that everything runs.
+struct Plan {
+  int sets = 12;               // sets of fresh copies of every program, each timed in full
+  int startUpRounds = 100;     // rounds of a set, each one start-up of each program
+  int turnaroundRounds = 200;  // rounds of a set, each `questions` turnarounds of each program
+  int questions = 20;          // questions each program answers in a round
+  int warmUp = 100;            // questions each game of a set answers before its first round
+  int memoryStarts = 20;       // start-ups of each program through the launcher, for peak memory
+  int games = 20;              // whole games of each quiz build
+  int waits = 3;               // questions left waiting, for each quiz build
+  double waitSeconds = 2.0;    // how long each of them waits
 };
 
-// Median, 99th percentile and range of a set of measurements.
+// Median, quartiles and range of a set of measurements.
 struct Figures {
   double median = 0;
-  double p99 = 0;
+  double lowQuartile = 0;
+  double highQuartile = 0;
   double min = 0;
   double max = 0;
 };
@@ -65,11 +70,16 @@ std::int64_t nowNs() {
 
 Figures figuresOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  // The smallest value that at least 99% of the measurements do not exceed.
-  const std::size_t p99 = (n * 99 + 99) / 100 - 1;
-  return {median, values[std::min(p99, n - 1)], values.front(), values.back()};
+  // The value a fraction of the way from the lowest to the highest, between two when it falls
+  // between them.
+  const auto at = [&values](double fraction) {
+    const double position = fraction * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(position);
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    const double share = position - static_cast<double>(below);
+    return values[below] * (1 - share) + values[above] * share;
+  };
+  return {at(0.5), at(0.25), at(0.75), values.front(), values.back()};
 }
 
 // Starts argv[0] with the given descriptors as its standard input, output and error; -1 leaves
@@ -255,25 +265,50 @@ std::int64_t processCpuNs(pid_t pid) {
   return std::int64_t{used.tv_sec} * 1'000'000'000 + used.tv_nsec;
 }
 
-// Each program, started with standard input at its end and standard output discarded, in turns
-// so that every program sees the same machine: the wall time from spawn to reaped, in ms, and,
-// in a second start through the launcher, the peak memory in KiB.
-void measureStartUp(const std::vector<Program>& programs, int runs,
-                    std::vector<std::vector<double>>& times,
-                    std::vector<std::vector<double>>& memory, std::vector<double>& launcher) {
+// What a measure takes in one set: costs[program][round].
+using RoundCosts = std::vector<std::vector<double>>;
+
+// The order in which the programs take their turns in a round, shuffled anew for each round.
+// Turns in a fixed or alternating order would give some programs a place of their own: at the
+// ends of a reversed order a program takes two turns in a row, the second warm from the first,
+// which put two copies of one file 2% apart.
+std::vector<std::size_t> orderOf(std::size_t programs, std::mt19937& random) {
+  std::vector<std::size_t> order(programs);
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  return order;
+}
+
+// Each program started once a round with standard input at its end and standard output
+// discarded: the wall time from spawn to reaped, in ms.
+RoundCosts measureStartUp(const std::vector<Program>& programs, int rounds, std::mt19937& random) {
   const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (devNull < 0) fail("/dev/null");
-  times.assign(programs.size(), {});
-  memory.assign(programs.size(), {});
-  for (int run = 0; run < runs; ++run) {
-    for (std::size_t k = 0; k < programs.size(); ++k) {
-      const std::size_t i = (k + static_cast<std::size_t>(run)) % programs.size();
+  RoundCosts times(programs.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (const std::size_t i : orderOf(programs.size(), random)) {
       // The hello worlds exit with 0, the quiz and the floor with 1 when their input ends before
       // the game.
       const int expected = programs[i].name.starts_with("C hello") ? 0 : 1;
       const std::int64_t start = nowNs();
       const int status = reapStatus(spawnWith({programs[i].path}, devNull, devNull));
       times[i].push_back(static_cast<double>(nowNs() - start) / 1e6);
+      if (status != expected) fail(programs[i].name + ": wrong exit status");
+    }
+  }
+  close(devNull);
+  return times;
+}
+
+// Each program started through the launcher with standard input at its end, runs times: its
+// peak memory in KiB, and the launcher's own peaks, below which no figure is exact.
+RoundCosts measureStartMemory(const std::vector<Program>& programs, int runs,
+                              std::vector<double>& launcher) {
+  const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devNull < 0) fail("/dev/null");
+  RoundCosts memory(programs.size());
+  for (int run = 0; run < runs; ++run) {
+    for (std::size_t i = 0; i < programs.size(); ++i) {
       int report[2];
       openPipe(report);
       const pid_t pid = spawnWith({LAUNCHER, programs[i].path}, devNull, devNull, report[1]);
@@ -282,12 +317,10 @@ void measureStartUp(const std::vector<Program>& programs, int runs,
       const Finished finished = reapLaunched(pid, report[0]);
       memory[i].push_back(finished.peakKib);
       launcher.push_back(finished.launcherPeakKib);
-      if (status != expected || finished.exitStatus != expected) {
-        fail(programs[i].name + ": wrong exit status");
-      }
     }
   }
   close(devNull);
+  return memory;
 }
 
 // Whole games won at full speed: ten right answers and the exit line. Peak memory, in KiB.
@@ -311,13 +344,19 @@ std::vector<std::vector<double>> measureGames(const std::vector<Program>& builds
   return memory;
 }
 
-// All programs play at once, one question each in turn: from the answer line written to the
-// next question read in full, in µs. Two right answers and a wrong one keep the score from
-// ever reaching the goal. Also returns each program's CPU time per measured question, in µs, and
-// its peak memory over its long game.
-void measureTurnaround(const std::vector<Program>& programs, const Rounds& rounds,
-                       std::vector<std::vector<double>>& times, std::vector<double>& cpu,
-                       std::vector<double>& memory) {
+// What one set's long games gave: the mean turnaround of each program in each round, in µs,
+// its CPU time per question in each round, in µs, and its peak memory over the game, in KiB.
+struct Turnarounds {
+  RoundCosts times;
+  RoundCosts cpu;
+  std::vector<double> memory;
+};
+
+// Every program plays one long game; in each round each answers plan.questions questions in
+// turn. A turnaround runs from the answer line written to the next question read in full. Two
+// right answers and a wrong one keep the score from ever reaching the goal.
+Turnarounds measureTurnaround(const std::vector<Program>& programs, const Plan& plan,
+                              std::mt19937& random) {
   std::vector<Child> children;
   std::vector<Question> pending;
   for (const Program& program : programs) {
@@ -326,41 +365,41 @@ void measureTurnaround(const std::vector<Program>& programs, const Rounds& round
   }
   pending.reserve(children.size());
   for (Child& child : children) pending.push_back(readQuestion(child, 1));
-  times.assign(programs.size(), {});
-  std::vector<std::int64_t> cpuBefore(children.size());
-  const long total = rounds.warmUp + rounds.questions;
-  for (long number = 1; number <= total; ++number) {
-    if (number == rounds.warmUp + 1) {
-      for (std::size_t i = 0; i < children.size(); ++i) {
-        cpuBefore[i] = processCpuNs(children[i].program);
-      }
-    }
-    for (std::size_t k = 0; k < children.size(); ++k) {
-      const std::size_t i = (k + static_cast<std::size_t>(number)) % children.size();
-      const std::string answer = answerLine(pending[i], number % 3 != 0);
-      const std::int64_t start = nowNs();
-      writeAll(children[i].toChild, answer);
-      pending[i] = readQuestion(children[i], number + 1);
-      const std::int64_t took = nowNs() - start;
-      if (number > rounds.warmUp) times[i].push_back(static_cast<double>(took) / 1e3);
+  std::vector<long> answered(children.size(), 0);
+  // Answers child i's question and reads its next one: the time that took, in ns.
+  const auto answer = [&](std::size_t i) {
+    const long number = ++answered[i];
+    const std::string line = answerLine(pending[i], number % 3 != 0);
+    const std::int64_t start = nowNs();
+    writeAll(children[i].toChild, line);
+    pending[i] = readQuestion(children[i], number + 1);
+    return nowNs() - start;
+  };
+  for (int question = 0; question < plan.warmUp; ++question) {
+    for (std::size_t i = 0; i < children.size(); ++i) answer(i);
+  }
+  Turnarounds result{RoundCosts(programs.size()), RoundCosts(programs.size()), {}};
+  for (int round = 0; round < plan.turnaroundRounds; ++round) {
+    for (const std::size_t i : orderOf(children.size(), random)) {
+      const std::int64_t cpuBefore = processCpuNs(children[i].program);
+      std::int64_t took = 0;
+      for (int question = 0; question < plan.questions; ++question) took += answer(i);
+      const auto used = static_cast<double>(processCpuNs(children[i].program) - cpuBefore);
+      result.times[i].push_back(static_cast<double>(took) / 1e3 / plan.questions);
+      result.cpu[i].push_back(used / 1e3 / plan.questions);
     }
   }
-  cpu.clear();
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const auto used = static_cast<double>(processCpuNs(children[i].program) - cpuBefore[i]);
-    cpu.push_back(used / 1e3 / rounds.questions);
-  }
-  memory.clear();
   for (std::size_t i = 0; i < children.size(); ++i) {
     const Finished finished = finish(children[i]);
     if (finished.exitStatus != 1) fail(programs[i].name + ": wrong exit status at end of input");
-    memory.push_back(finished.peakKib);
+    result.memory.push_back(finished.peakKib);
   }
+  return result;
 }
 
 // Every build waits at a question at the same time; the CPU each process uses meanwhile, in ms.
 std::vector<std::vector<double>> measureWaiting(const std::vector<Program>& builds,
-                                                const Rounds& rounds) {
+                                                const Plan& plan) {
   std::vector<Child> children;
   std::vector<Question> pending;
   for (const Program& build : builds) {
@@ -369,14 +408,14 @@ std::vector<std::vector<double>> measureWaiting(const std::vector<Program>& buil
     pending.push_back(readQuestion(children.back(), 1));
   }
   std::vector<std::vector<double>> used(builds.size());
-  for (long number = 1; number <= rounds.waits; ++number) {
+  for (long number = 1; number <= plan.waits; ++number) {
     // A question's last steps after it is written, the clock and the read that goes to sleep,
     // are not yet the wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::vector<std::int64_t> before;
     before.reserve(children.size());
     for (const Child& child : children) before.push_back(processCpuNs(child.program));
-    std::this_thread::sleep_for(std::chrono::duration<double>(rounds.waitSeconds));
+    std::this_thread::sleep_for(std::chrono::duration<double>(plan.waitSeconds));
     for (std::size_t i = 0; i < children.size(); ++i) {
       used[i].push_back(static_cast<double>(processCpuNs(children[i].program) - before[i]) / 1e6);
       writeAll(children[i].toChild, answerLine(pending[i], false));
@@ -387,29 +426,92 @@ std::vector<std::vector<double>> measureWaiting(const std::vector<Program>& buil
   return used;
 }
 
-// One row of the table; its median divided by each baseline's median, where that is above 0.
-void printRow(const std::string& measure, const std::string& program, const Figures& figures,
-              const char* unit, const std::vector<double>& baselines, bool withP99) {
-  std::printf("%-26s %-26s %10.3f", measure.c_str(), program.c_str(), figures.median);
-  if (withP99) {
-    std::printf(" %10.3f", figures.p99);
-  } else {
-    std::printf(" %10s", "");
-  }
-  std::printf(" %10.3f %10.3f  %-4s", figures.min, figures.max, unit);
-  for (const double baseline : baselines) {
-    if (baseline > 0) {
-      std::printf(" %6.2fx", figures.median / baseline);
-    } else {
-      std::printf(" %7s", "");
+// A ratio the table shows, program ÷ baseline, as indices into a measure's programs.
+struct Ratio {
+  std::size_t program = 0;
+  std::size_t baseline = 0;
+};
+
+// The ratios of a measure whose programs are its baselines, then the builds (the three link
+// modes, then any named on the command line), then a second copy of the fully static build:
+// each build against the first two baselines, the first baseline against the second, each build
+// named on the command line against the fully static one, and the second copy against the first,
+// whose spread is what chance alone does to a ratio.
+std::vector<Ratio> ratiosOf(std::size_t baselines, std::size_t builds) {
+  const std::size_t fullyStatic = baselines + 2;
+  const std::size_t secondCopy = baselines + builds;
+  std::vector<Ratio> ratios;
+  for (std::size_t baseline = 0; baseline < 2; ++baseline) {
+    for (std::size_t build = baselines; build < secondCopy; ++build) {
+      ratios.push_back({build, baseline});
     }
   }
-  std::printf("\n");
+  ratios.push_back({0, 1});
+  for (std::size_t build = fullyStatic + 1; build < secondCopy; ++build) {
+    ratios.push_back({build, fullyStatic});
+  }
+  ratios.push_back({secondCopy, fullyStatic});
+  return ratios;
 }
 
-void printHeading() {
-  std::printf("\n%-26s %-26s %10s %10s %10s %10s  %-4s %7s %7s\n", "Measure", "Program", "median",
-              "p99", "min", "max", "unit", "ratio 1", "ratio 2");
+// What a timed measure keeps of each set: each program's median over the set's rounds, and each
+// ratio's median over the set's per-round ratios.
+struct Summary {
+  std::vector<Ratio> ratios;
+  std::vector<std::vector<double>> costs;      // [program][set]
+  std::vector<std::vector<double>> ratioSets;  // [ratio][set]
+};
+
+void addSet(Summary& summary, const RoundCosts& costs) {
+  summary.costs.resize(costs.size());
+  summary.ratioSets.resize(summary.ratios.size());
+  for (std::size_t i = 0; i < costs.size(); ++i) {
+    summary.costs[i].push_back(figuresOf(costs[i]).median);
+  }
+  for (std::size_t k = 0; k < summary.ratios.size(); ++k) {
+    const std::vector<double>& program = costs[summary.ratios[k].program];
+    const std::vector<double>& baseline = costs[summary.ratios[k].baseline];
+    std::vector<double> perRound;
+    perRound.reserve(program.size());
+    for (std::size_t round = 0; round < program.size(); ++round) {
+      perRound.push_back(program[round] / baseline[round]);
+    }
+    summary.ratioSets[k].push_back(figuresOf(perRound).median);
+  }
+}
+
+// Pads text with spaces to width characters, counting a UTF-8 sequence as one.
+std::string padded(const std::string& text, std::size_t width) {
+  const auto characters = static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char byte) { return (byte & 0xC0) != 0x80; }));
+  return text + std::string(width > characters ? width - characters : 0, ' ');
+}
+
+void printRow(const std::string& measure, const std::string& what, const Figures& figures,
+              const std::string& unit) {
+  std::printf("%s %s %9.3f %9.3f %9.3f %9.3f %9.3f  %s\n", padded(measure, 22).c_str(),
+              padded(what, 50).c_str(), figures.median, figures.lowQuartile, figures.highQuartile,
+              figures.min, figures.max, unit.c_str());
+}
+
+// Each program's figure, then each ratio's; the medians and ranges are over the sets.
+void printSummary(const std::string& measure, const std::vector<Program>& programs,
+                  const Summary& summary, const std::string& unit) {
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    printRow(measure, programs[i].name, figuresOf(summary.costs[i]), unit);
+  }
+  for (std::size_t k = 0; k < summary.ratios.size(); ++k) {
+    const Ratio& ratio = summary.ratios[k];
+    printRow(measure, programs[ratio.program].name + " ÷ " + programs[ratio.baseline].name,
+             figuresOf(summary.ratioSets[k]), "×");
+  }
+}
+
+void printEach(const std::string& measure, const std::vector<Program>& programs,
+               const std::vector<std::vector<double>>& values, const std::string& unit) {
+  for (std::size_t i = 0; i < programs.size(); ++i) {
+    printRow(measure, programs[i].name, figuresOf(values[i]), unit);
+  }
 }
 
 // The system's load averages, which say how far the figures can be trusted on a shared machine.
@@ -452,13 +554,32 @@ std::string copyOf(const std::string& path, const std::string& directory) {
   return copy;
 }
 
+// A new temporary directory, for one set of copies.
+std::string freshDirectory() {
+  std::string directory = (std::filesystem::temp_directory_path() / "quiz_bench.XXXXXX").string();
+  if (mkdtemp(directory.data()) == nullptr) fail("mkdtemp");
+  return directory;
+}
+
+// The programs, each path replaced by that of a copy written into directory.
+std::vector<Program> copiesOf(std::vector<Program> programs, const std::string& directory) {
+  for (Program& program : programs) program.path = copyOf(program.path, directory);
+  return programs;
+}
+
+// The programs and, last, a second copy of the fully static build, for the timed measures.
+std::vector<Program> withSecondCopy(std::vector<Program> programs) {
+  programs.push_back({"quiz, fully static, 2nd copy", QUIZ_STATIC});
+  return programs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // quiz_bench [--quick] [--turnaround] [QUIZ...]: any other quiz executables named are measured
   // beside the three builds, to compare a change against them; --turnaround measures only the
   // turnaround and the CPU per question, for a quiz that starts slowly, such as one under Wine.
-  Rounds rounds;
+  Plan plan;
   bool onlyTurnaround = false;
   std::vector<Program> builds = {
       {"quiz, dynamic", QUIZ_DYNAMIC},
@@ -468,108 +589,98 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--quick") {
-      rounds = {20, 2, 200, 20, 1, 0.2};
+      plan = {2, 5, 3, 20, 20, 3, 2, 1, 0.2};
     } else if (argument == "--turnaround") {
       onlyTurnaround = true;
     } else {
       builds.push_back({argument.substr(argument.rfind('/') + 1), argument});
     }
   }
-  std::string copies = (std::filesystem::temp_directory_path() / "quiz_bench.XXXXXX").string();
-  if (mkdtemp(copies.data()) == nullptr) fail("mkdtemp");
-  for (Program& build : builds) build.path = copyOf(build.path, copies);
-  // The baselines come first in each list; the first two of each are the table's ratios.
-  const std::vector<Program> startUpBaselines = {
-      {"C hello world", copyOf(HELLO_C, copies)},
-      {"floor, two threads", copyOf(FLOOR_RENDEZVOUS, copies)},
-      {"C hello world, static", copyOf(HELLO_C_STATIC, copies)},
+  // The baselines come first in each list, the two that every build is held against first.
+  std::vector<Program> startUpPrograms = {
+      {"floor, two threads", FLOOR_RENDEZVOUS},
+      {"C hello world", HELLO_C},
+      {"C hello world, static", HELLO_C_STATIC},
   };
-  std::vector<Program> startUpPrograms = startUpBaselines;
+  Summary startUp{ratiosOf(startUpPrograms.size(), builds.size()), {}, {}};
   startUpPrograms.insert(startUpPrograms.end(), builds.begin(), builds.end());
-  const std::vector<Program> turnaroundBaselines = {
-      {"floor, one thread", copyOf(FLOOR, copies)},
-      startUpBaselines[1],
+  std::vector<Program> turnaroundPrograms = {
+      {"floor, two threads", FLOOR_RENDEZVOUS},
+      {"floor, one thread", FLOOR},
   };
-  std::vector<Program> turnaroundPrograms = turnaroundBaselines;
+  Summary turnaround{ratiosOf(turnaroundPrograms.size(), builds.size()), {}, {}};
+  Summary questionCpu = turnaround;
   turnaroundPrograms.insert(turnaroundPrograms.end(), builds.begin(), builds.end());
 
-  if (onlyTurnaround) {
+  std::printf("%d sets of fresh copies of every program. In each set:\n", plan.sets);
+  if (!onlyTurnaround) {
+    std::printf("- %d start-up rounds, each one start-up of each program;\n", plan.startUpRounds);
+  }
+  std::printf(
+      "- one long game of each program: %d questions, then %d rounds of %d questions each.\n"
+      "In every round the programs take turns, in an order shuffled anew for each round.\n"
+      "Times: each set's median over its rounds; ratios: each set's median of the ratios within\n"
+      "its rounds; the table gives their median, quartiles and range over the sets.\n",
+      plan.warmUp, plan.turnaroundRounds, plan.questions);
+  if (!onlyTurnaround) {
     std::printf(
-        "Runs: %d turnarounds (after %d unmeasured); ratios are of medians to the first "
-        "two rows of each measure.\n",
-        rounds.questions, rounds.warmUp);
-  } else {
-    std::printf(
-        "Runs: %d start-ups, %d games, %d turnarounds (after %d unmeasured), %d waits of "
-        "%.1f s; ratios are of medians to the first two rows of each measure.\n",
-        rounds.startUps, rounds.games, rounds.questions, rounds.warmUp, rounds.waits,
-        rounds.waitSeconds);
+        "Peak memory over %d start-ups, %d won games and each set's long game; CPU while waiting\n"
+        "over %d waits of %.1f s: the median, quartiles and range of each.\n",
+        plan.memoryStarts, plan.games, plan.waits, plan.waitSeconds);
   }
   std::printf("Load average before: %s\n", loadAverage().c_str());
-  std::vector<std::vector<double>> startTimes;
-  std::vector<std::vector<double>> startMemory;
-  std::vector<double> launcherMemory;
-  std::vector<std::vector<double>> gameMemory;
   if (!onlyTurnaround) {
     std::printf("\n%-53s %10s\n", "Executable", "bytes");
     for (const Program& program : startUpPrograms) {
       std::printf("%-53s %10ld\n", program.name.c_str(), fileSize(program.path));
     }
-    measureStartUp(startUpPrograms, rounds.startUps, startTimes, startMemory, launcherMemory);
-    gameMemory = measureGames(builds, rounds.games);
   }
-  std::vector<std::vector<double>> turnaround;
-  std::vector<double> questionCpu;
-  std::vector<double> longGameMemory;
-  measureTurnaround(turnaroundPrograms, rounds, turnaround, questionCpu, longGameMemory);
+
+  std::vector<std::vector<double>> longGameMemory(turnaroundPrograms.size());
+  const std::vector<Program> timedStartUps = withSecondCopy(startUpPrograms);
+  const std::vector<Program> timedTurnarounds = withSecondCopy(turnaroundPrograms);
+  std::mt19937 random(std::random_device{}());
+  for (int set = 0; set < plan.sets; ++set) {
+    const std::string directory = freshDirectory();
+    if (!onlyTurnaround) {
+      addSet(startUp,
+             measureStartUp(copiesOf(timedStartUps, directory), plan.startUpRounds, random));
+    }
+    const Turnarounds games =
+        measureTurnaround(copiesOf(timedTurnarounds, directory), plan, random);
+    addSet(turnaround, games.times);
+    addSet(questionCpu, games.cpu);
+    for (std::size_t i = 0; i < longGameMemory.size(); ++i) {
+      longGameMemory[i].push_back(games.memory[i]);
+    }
+    std::filesystem::remove_all(directory);
+  }
+  std::vector<std::vector<double>> startMemory;
+  std::vector<double> launcherMemory;
+  std::vector<std::vector<double>> gameMemory;
   std::vector<std::vector<double>> waiting;
-  if (!onlyTurnaround) waiting = measureWaiting(builds, rounds);
-
-  // Each row's ratios to the first two rows' medians, none to itself.
-  const auto ratiosTo = [](const std::vector<Figures>& rows, std::size_t row) {
-    std::vector<double> baselines;
-    for (std::size_t base = 0; base < 2; ++base) {
-      baselines.push_back(row == base ? 0 : rows[base].median);
-    }
-    return baselines;
-  };
-  const auto printMeasure = [&](const std::string& measure, const std::vector<Program>& programs,
-                                const std::vector<Figures>& rows, const char* unit, bool withP99) {
-    for (std::size_t i = 0; i < programs.size(); ++i) {
-      printRow(measure, programs[i].name, rows[i], unit, ratiosTo(rows, i), withP99);
-    }
-  };
-  const auto figuresOfEach = [](const std::vector<std::vector<double>>& values) {
-    std::vector<Figures> rows;
-    rows.reserve(values.size());
-    for (const std::vector<double>& set : values) rows.push_back(figuresOf(set));
-    return rows;
-  };
-
-  printHeading();
   if (!onlyTurnaround) {
-    printMeasure("start-up", startUpPrograms, figuresOfEach(startTimes), "ms", false);
-    printMeasure("peak memory, start-up", startUpPrograms, figuresOfEach(startMemory), "KiB",
-                 false);
-    printRow("peak memory, start-up", "(the launcher's own)", figuresOf(launcherMemory), "KiB", {},
-             false);
-    for (std::size_t i = 0; i < builds.size(); ++i) {
-      printRow("peak memory, won game", builds[i].name, figuresOf(gameMemory[i]), "KiB", {}, false);
-    }
+    const std::string directory = freshDirectory();
+    startMemory =
+        measureStartMemory(copiesOf(startUpPrograms, directory), plan.memoryStarts, launcherMemory);
+    const std::vector<Program> copiedBuilds = copiesOf(builds, directory);
+    gameMemory = measureGames(copiedBuilds, plan.games);
+    waiting = measureWaiting(copiedBuilds, plan);
+    std::filesystem::remove_all(directory);
   }
-  for (std::size_t i = 0; i < turnaroundPrograms.size(); ++i) {
-    printRow("peak memory, long game", turnaroundPrograms[i].name, figuresOf({longGameMemory[i]}),
-             "KiB", {}, false);
+
+  std::printf("\n%s %s %9s %9s %9s %9s %9s  %s\n", padded("Measure", 22).c_str(),
+              padded("Program", 50).c_str(), "median", "25%", "75%", "min", "max", "unit");
+  if (!onlyTurnaround) {
+    printSummary("start-up", timedStartUps, startUp, "ms");
+    printEach("peak memory, start-up", startUpPrograms, startMemory, "KiB");
+    printRow("peak memory, start-up", "(the launcher's own)", figuresOf(launcherMemory), "KiB");
+    printEach("peak memory, won game", builds, gameMemory, "KiB");
   }
-  printMeasure("turnaround", turnaroundPrograms, figuresOfEach(turnaround), "µs", true);
-  std::vector<Figures> cpuRows;
-  cpuRows.reserve(questionCpu.size());
-  for (const double used : questionCpu) cpuRows.push_back(figuresOf({used}));
-  printMeasure("CPU per question", turnaroundPrograms, cpuRows, "µs", false);
-  for (std::size_t i = 0; i < waiting.size(); ++i) {
-    printRow("CPU while waiting", builds[i].name, figuresOf(waiting[i]), "ms", {}, false);
-  }
+  printEach("peak memory, long game", turnaroundPrograms, longGameMemory, "KiB");
+  printSummary("turnaround", timedTurnarounds, turnaround, "µs");
+  printSummary("CPU per question", timedTurnarounds, questionCpu, "µs");
+  if (!onlyTurnaround) printEach("CPU while waiting", builds, waiting, "ms");
   std::printf("\nLoad average after: %s\n", loadAverage().c_str());
-  std::filesystem::remove_all(copies);
   return 0;
 }
