@@ -11,4 +11,4 @@ constexpr BannerText banner = headerText(goalScore);
 
 }  // namespace
 
-void printHeader() { writeOut(banner.text()); }
+void printHeader() { writeStdout(banner.text()); }

@@ -38,7 +38,7 @@ void setUpConsole() {
 
 // The call returns once the page's thread has handed the text to the terminal, so that nothing
 // the game does next, such as starting a question's clock, comes before it.
-void writeOut(std::string_view text) {
+void writeStdout(std::string_view text) {
   MAIN_THREAD_EM_ASM({ Module.writeTerminal(HEAPU8.slice($0, $0 + $1)); }, text.data(),
                      text.size());
 }

@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "utf16.h"
+#include "utf8.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ void setUpConsole() {
   SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-void writeOut(std::string_view text) {
+void writeStdout(std::string_view text) {
   if (standard.outIsConsole) {
     writeConsole(standard.out, text);
     return;

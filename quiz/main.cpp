@@ -29,7 +29,7 @@ std::string questionText(std::int64_t number, std::int64_t x, std::int64_t y) {
 // The input has ended before the game was won. The line end puts the shell's prompt on a fresh
 // line.
 int endOfInput() {
-  writeOut("\n");
+  writeStdout("\n");
   return 1;
 }
 
@@ -58,7 +58,7 @@ int main() {
   const auto operand = [&] { return own ? nextOperand(*own) : receive(randInt); };
 
   printHeader();
-  writeOut("Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n");
+  writeStdout("Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n");
   CharInput input;
   Token st;
   if (readStdinLine(input, st) != ReadEnd::stopped) return endOfInput();
@@ -67,21 +67,21 @@ int main() {
   for (;;) {
     const std::int64_t x = operand();
     const std::int64_t y = operand();
-    writeOut(questionText(stats.current, x, y));
+    writeStdout(questionText(stats.current, x, y));
     // The clock starts once the question is on the console, so only the player's time counts.
     const auto start = std::chrono::steady_clock::now();
     const ReadEnd end = readStdinLine(input, st);
     if (end == ReadEnd::ended) return endOfInput();
     const std::int64_t elapsedMs = elapsedMilliseconds(std::chrono::steady_clock::now() - start);
-    writeOut(scoreAnswer(stats, st, x, y, elapsedMs));
+    writeStdout(scoreAnswer(stats, st, x, y, elapsedMs));
     if (stats.score >= goalScore) break;
     // A last line without a line end is still graded; then nobody is left to answer.
     if (end == ReadEnd::endedAfterToken) return endOfInput();
     ++stats.current;
   }
 
-  writeOut(summaryText(stats));
-  writeOut("\n\nНажмите Enter для для выхода\n");
+  writeStdout(summaryText(stats));
+  writeStdout("\n\nНажмите Enter для для выхода\n");
   st = Token{};
   readStdinLine(input, st);
   return 0;

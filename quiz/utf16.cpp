@@ -1,4 +1,4 @@
-// Decoding the console's UTF-16 and handing its characters on as UTF-8.
+// Decoding the console's UTF-16.
 #include "utf16.h"
 
 namespace {
@@ -17,25 +17,4 @@ Decoded decodeUtf16(const char16_t* units, int count, bool inputEnded) {
   const char32_t second = units[1];
   if (!isLowSurrogate(second)) return unpaired;
   return {2, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00)};
-}
-
-std::string encodeUtf8(char32_t codePoint) {
-  std::string bytes;
-  const auto byte = [&bytes](char32_t value) { bytes += static_cast<char>(value); };
-  if (codePoint < 0x80) {
-    byte(codePoint);
-  } else if (codePoint < 0x800) {
-    byte(0xC0 | (codePoint >> 6));
-    byte(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    byte(0xE0 | (codePoint >> 12));
-    byte(0x80 | ((codePoint >> 6) & 0x3F));
-    byte(0x80 | (codePoint & 0x3F));
-  } else {
-    byte(0xF0 | (codePoint >> 18));
-    byte(0x80 | ((codePoint >> 12) & 0x3F));
-    byte(0x80 | ((codePoint >> 6) & 0x3F));
-    byte(0x80 | (codePoint & 0x3F));
-  }
-  return bytes;
 }

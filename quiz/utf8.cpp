@@ -1,4 +1,4 @@
-// Decoding UTF-8 and telling blanks from the characters of a token.
+// Decoding and encoding UTF-8, and telling blanks from the characters of a token.
 #include "utf8.h"
 
 Decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded) {
@@ -37,6 +37,27 @@ Decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded) {
     high = 0xBF;
   }
   return {length, codePoint};
+}
+
+std::string encodeUtf8(char32_t codePoint) {
+  std::string bytes;
+  const auto byte = [&bytes](char32_t value) { bytes += static_cast<char>(value); };
+  if (codePoint < 0x80) {
+    byte(codePoint);
+  } else if (codePoint < 0x800) {
+    byte(0xC0 | (codePoint >> 6));
+    byte(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    byte(0xE0 | (codePoint >> 12));
+    byte(0x80 | ((codePoint >> 6) & 0x3F));
+    byte(0x80 | (codePoint & 0x3F));
+  } else {
+    byte(0xF0 | (codePoint >> 18));
+    byte(0x80 | ((codePoint >> 12) & 0x3F));
+    byte(0x80 | ((codePoint >> 6) & 0x3F));
+    byte(0x80 | (codePoint & 0x3F));
+  }
+  return bytes;
 }
 
 bool isBlank(char32_t c) {

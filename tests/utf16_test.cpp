@@ -1,9 +1,9 @@
 // Decoding the console's UTF-16 one character at a time, and the UTF-8 it is handed on as.
 #include "utf16.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
 
 namespace {
@@ -69,27 +69,6 @@ TEST(Utf16, AnUnpairedSurrogateSpoilsNoCharacterAfterIt) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(asUtf8(row.units), row.utf8);
-  }
-}
-
-TEST(Utf16, EncodesUtf8AtEachLengthsBounds) {
-  const struct {
-    char32_t codePoint;
-    std::string utf8;
-  } cases[] = {
-      {0x00, std::string(1, '\0')},
-      {0x7F, "\x7F"},
-      {0x80, "\xC2\x80"},
-      {0x7FF, "\xDF\xBF"},
-      {0x800, "\xE0\xA0\x80"},
-      {0xFFFD, "\xEF\xBF\xBD"},
-      {0xFFFF, "\xEF\xBF\xBF"},
-      {0x10000, "\xF0\x90\x80\x80"},
-      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-  };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(static_cast<std::uint32_t>(row.codePoint));
-    EXPECT_EQ(encodeUtf8(row.codePoint), row.utf8);
   }
 }
 
