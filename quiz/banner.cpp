@@ -11,4 +11,4 @@ constexpr BannerText banner = headerText(goalScore);
 
 }  // namespace
 
-void printHeader() { writeStdout(banner.text()); }
+void printHeader() { writeStdout(textOf(banner)); }
