@@ -7,7 +7,7 @@
 namespace {
 
 // Built while compiling: the game starts with its banner ready to write.
-constexpr BannerText banner = headerText(goalScore);
+constexpr bannerText banner = headerText(goalScore);
 
 }  // namespace
 

@@ -14,27 +14,27 @@
 inline constexpr std::size_t bannerCapacity = 1200;
 
 // The banner's bytes in a buffer of fixed size, so that they can be built at compile time.
-struct BannerText {
+struct bannerText {
   std::array<char, bannerCapacity> bytes{};  // the text, then unused bytes
   std::size_t size = 0;                      // how many of bytes the text takes
 };
 
 // Adds piece, times times over, to the end of banner.
-constexpr void appendToBanner(BannerText& banner, std::string_view piece, std::size_t times = 1) {
+constexpr void appendToBanner(bannerText& banner, std::string_view piece, std::size_t times = 1) {
   for (std::size_t i = 0; i < times; ++i) {
     for (const char c : piece) banner.bytes[banner.size++] = c;
   }
 }
 
 // The banner's text.
-constexpr std::string_view textOf(const BannerText& banner) {
+constexpr std::string_view textOf(const bannerText& banner) {
   return {banner.bytes.data(), banner.size};
 }
 
 // The banner's eight lines: the title rows and the task line for goal inside a frame as wide
 // as the task line, and an empty line. Every framed line is the task line's width in code
 // points plus four.
-constexpr BannerText headerText(std::int64_t goal) {
+constexpr bannerText headerText(std::int64_t goal) {
   // The goal as a "%d" number, written backwards from the last digit. Its magnitude is taken
   // as unsigned, so that the most negative goal has one too.
   std::array<char, 20> digits{};
@@ -53,7 +53,7 @@ constexpr BannerText headerText(std::int64_t goal) {
   const std::size_t width = codePointCount(taskStart) + count + codePointCount(taskEnd);
 
   using namespace std::string_view_literals;
-  BannerText banner;
+  bannerText banner;
   const auto framedRow = [&](auto... pieces) {
     appendToBanner(banner, "║ ");
     (appendToBanner(banner, pieces), ...);

@@ -10,7 +10,7 @@
 
 namespace {
 
-PageInput pageInput;
+pageInput ring;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ PageInput pageInput;
 // every thread of the game at once, wherever it is, as _exit does at a console. The page learns
 // the exit status through its onExit.
 void setUpConsole() {
-  PageInput& input = pageInput;
+  pageInput& input = ring;
   // The code is in parentheses for the commas in it.
   MAIN_THREAD_EM_ASM(({
                        Module.interrupt = function() { procExit(2); };
@@ -43,4 +43,4 @@ void writeStdout(std::string_view text) {
                      text.size());
 }
 
-int readStdinByte() { return readPageInput(pageInput); }
+int readStdinByte() { return readPageInput(ring); }

@@ -11,4 +11,4 @@ inline constexpr char32_t replacementCharacter = 0xFFFD;
 // a replacementCharacter of its own, and the unit after a lone high surrogate is left to start
 // the next character. While a high surrogate waits for the unit after it the length is 0, unless
 // inputEnded.
-Decoded decodeUtf16(const char16_t* units, int count, bool inputEnded);
+decoded decodeUtf16(const char16_t* units, int count, bool inputEnded);

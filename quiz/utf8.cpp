@@ -1,8 +1,8 @@
 // Decoding and encoding UTF-8, and telling blanks from the characters of a token.
 #include "utf8.h"
 
-Decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded) {
-  constexpr Decoded illFormed{1, notACodePoint};
+decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded) {
+  constexpr decoded illFormed{1, notACodePoint};
   const unsigned char lead = bytes[0];
   if (lead < 0x80) return {1, lead};
 
@@ -30,7 +30,7 @@ Decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded) {
   }
 
   for (int i = 1; i < length; ++i) {
-    if (i >= count) return inputEnded ? illFormed : Decoded{};
+    if (i >= count) return inputEnded ? illFormed : decoded{};
     if (bytes[i] < low || bytes[i] > high) return illFormed;
     codePoint = (codePoint << 6) | (bytes[i] & 0x3Fu);
     low = 0x80;

@@ -1,10 +1,11 @@
 // Decoding the console's UTF-16 one character at a time, and the UTF-8 it is handed on as.
 #include "utf16.h"
-#include "utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "utf8.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ TEST(Utf16, DecodesOneCharacterOrOneUnpairedSurrogate) {
     std::string name;
     std::u16string units;
     bool inputEnded;
-    Decoded expected;
+    decoded expected;
   } cases[] = {
       {"ASCII", u"7", false, {1, U'7'}},
       {"Cyrillic", u"ж", false, {1, U'ж'}},
@@ -32,10 +33,10 @@ TEST(Utf16, DecodesOneCharacterOrOneUnpairedSurrogate) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    const Decoded decoded =
+    const decoded got =
         decodeUtf16(row.units.data(), static_cast<int>(row.units.size()), row.inputEnded);
-    EXPECT_EQ(decoded.length, row.expected.length);
-    EXPECT_EQ(decoded.codePoint, row.expected.codePoint);
+    EXPECT_EQ(got.length, row.expected.length);
+    EXPECT_EQ(got.codePoint, row.expected.codePoint);
   }
 }
 
@@ -45,9 +46,9 @@ std::string asUtf8(const std::u16string& units) {
   std::string text;
   for (std::size_t at = 0; at < units.size();) {
     const int count = units.size() - at >= 2 ? 2 : 1;
-    const Decoded decoded = decodeUtf16(units.data() + at, count, count == 1);
-    text += encodeUtf8(decoded.codePoint);
-    at += static_cast<std::size_t>(decoded.length);
+    const decoded got = decodeUtf16(units.data() + at, count, count == 1);
+    text += encodeUtf8(got.codePoint);
+    at += static_cast<std::size_t>(got.length);
   }
   return text;
 }

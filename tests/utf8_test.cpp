@@ -12,7 +12,7 @@ struct DecodeCase {
   std::string name;
   std::string bytes;
   bool inputEnded;
-  Decoded expected;
+  decoded expected;
 };
 
 TEST(Utf8, DecodesOneCharacterOrOneIllFormedByte) {
@@ -39,9 +39,9 @@ TEST(Utf8, DecodesOneCharacterOrOneIllFormedByte) {
   for (const DecodeCase& row : cases) {
     SCOPED_TRACE(row.name);
     const auto* bytes = reinterpret_cast<const unsigned char*>(row.bytes.data());
-    const Decoded decoded = decodeUtf8(bytes, static_cast<int>(row.bytes.size()), row.inputEnded);
-    EXPECT_EQ(decoded.length, row.expected.length);
-    EXPECT_EQ(decoded.codePoint, row.expected.codePoint);
+    const decoded got = decodeUtf8(bytes, static_cast<int>(row.bytes.size()), row.inputEnded);
+    EXPECT_EQ(got.length, row.expected.length);
+    EXPECT_EQ(got.codePoint, row.expected.codePoint);
   }
 }
 
