@@ -37,8 +37,8 @@ bool takeChar(linePhase& phase, char32_t character, token& st);
 
 // The next character of the input, or nothing once the input has ended. nextByte() returns
 // the next input byte, or -1 at the end of the input.
-template <typename NextByte>
-std::optional<char32_t> nextChar(charInput& input, NextByte& nextByte) {
+template <typename byteSource>
+std::optional<char32_t> nextChar(charInput& input, byteSource& nextByte) {
   for (;;) {
     if (input.count > 0) {
       const decoded front = decodeUtf8(input.bytes.data(), input.count, input.ended);
@@ -61,8 +61,8 @@ std::optional<char32_t> nextChar(charInput& input, NextByte& nextByte) {
 
 // One read of a line into st, by the rules of takeChar: takes no character past the point
 // where they stop it, and stops at once when the input has ended.
-template <typename NextByte>
-readEnd readLine(charInput& input, NextByte&& nextByte, token& st) {
+template <typename byteSource>
+readEnd readLine(charInput& input, byteSource&& nextByte, token& st) {
   linePhase phase = linePhase::leadingBlanks;
   for (;;) {
     const std::optional<char32_t> character = nextChar(input, nextByte);
