@@ -10,16 +10,16 @@
 namespace {
 
 void handOff(benchmark::State& state) {
-  Channel channel;
+  channel handOff;
   std::atomic<bool> stop = false;
   // -1 closes the stream, so the receiver knows no send is left pending when it stops.
   std::thread sender([&] {
-    while (!stop) send(channel, 7);
-    send(channel, -1);
+    while (!stop) send(handOff, 7);
+    send(handOff, -1);
   });
-  while (state.KeepRunning()) benchmark::DoNotOptimize(receive(channel));
+  while (state.KeepRunning()) benchmark::DoNotOptimize(receive(handOff));
   stop = true;
-  while (receive(channel) != -1) {
+  while (receive(handOff) != -1) {
   }
   sender.join();
 }
@@ -27,18 +27,18 @@ BENCHMARK(handOff)->UseRealTime();
 
 // As a question takes its operands: two values, the second drawn after the first was taken.
 void twoOperands(benchmark::State& state) {
-  Channel channel;
+  channel handOff;
   std::atomic<bool> stop = false;
   std::thread sender([&] {
-    while (!stop) send(channel, 7);
-    send(channel, -1);
+    while (!stop) send(handOff, 7);
+    send(handOff, -1);
   });
   while (state.KeepRunning()) {
-    benchmark::DoNotOptimize(receive(channel));
-    benchmark::DoNotOptimize(receive(channel));
+    benchmark::DoNotOptimize(receive(handOff));
+    benchmark::DoNotOptimize(receive(handOff));
   }
   stop = true;
-  while (receive(channel) != -1) {
+  while (receive(handOff) != -1) {
   }
   sender.join();
 }

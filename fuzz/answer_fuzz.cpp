@@ -50,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The input's bytes as the token's characters, as the game's own verdict words reach it.
   allocationCount = 0;
-  const Token fromBytes = tokenOf(text);
+  const token fromBytes = tokenOf(text);
   if (allocationCount != 0) std::abort();
   expectSame(tokenValue(fromBytes), referenceValue(text));
 
   // The input as whole code points, as the reader hands them over: any value past ASCII, up to
   // the reader's mark for an ill-formed byte, is neither digit nor sign.
-  Token fromCodePoints;
+  token fromCodePoints;
   std::string asText;
   for (std::size_t i = 0; i + 4 <= size; i += 4) {
     const char32_t character =

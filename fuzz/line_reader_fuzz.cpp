@@ -148,7 +148,7 @@ std::vector<Character> characters(std::string_view input) {
 
 // What one read must do.
 struct ExpectedRead {
-  ReadEnd end = ReadEnd::stopped;
+  readEnd end = readEnd::stopped;
   std::size_t nextCharacter = 0;  // the first character the next read finds
   bool tookToken = false;         // st was replaced by token
   std::string token;              // the token's bytes, when one was taken
@@ -159,8 +159,8 @@ ExpectedRead referenceRead(std::string_view input, const std::vector<Character>&
   ExpectedRead read;
   auto isInLine = [&](std::size_t i) { return i < all.size() && !all[i].lineFeed; };
   while (isInLine(next) && all[next].blank) ++next;
-  if (next == all.size()) return {ReadEnd::ended, next, false, {}};
-  if (all[next].lineFeed) return {ReadEnd::stopped, next + 1, false, {}};
+  if (next == all.size()) return {readEnd::ended, next, false, {}};
+  if (all[next].lineFeed) return {readEnd::stopped, next + 1, false, {}};
   const std::size_t tokenStart = next;
   while (isInLine(next) && !all[next].blank) ++next;
   read.tookToken = true;
@@ -168,17 +168,17 @@ ExpectedRead referenceRead(std::string_view input, const std::vector<Character>&
       std::string(input.substr(all[tokenStart].start, all[next - 1].end - all[tokenStart].start));
   while (isInLine(next) && all[next].blank) ++next;
   if (next == all.size()) {
-    read.end = ReadEnd::endedAfterToken;
+    read.end = readEnd::endedAfterToken;
     read.nextCharacter = next;
   } else {
     // The line feed, or the first character of the next token.
-    read.end = ReadEnd::stopped;
+    read.end = readEnd::stopped;
     read.nextCharacter = next + 1;
   }
   return read;
 }
 
-bool sameToken(const Token& a, const Token& b) {
+bool sameToken(const token& a, const token& b) {
   return a.phase == b.phase && a.negative == b.negative && a.magnitude == b.magnitude &&
          a.tooLarge == b.tooLarge;
 }
@@ -210,15 +210,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::vector<Character> all = characters(input);
   Feed feed{input};
-  CharInput charInput;
-  Token st;
+  charInput reader;
+  token st;
   std::size_t next = 0;
   std::size_t seenUpTo = 0;
   for (;;) {
     const ExpectedRead expected = referenceRead(input, all, next);
-    const Token before = st;
+    const token before = st;
     allocationCount = 0;
-    const ReadEnd end = readLine(charInput, feed, st);
+    const readEnd end = readLine(reader, feed, st);
     // A token of any length takes the same few bytes: a read allocates nothing.
     if (allocationCount != 0) mismatch();
     if (end != expected.end) mismatch();
@@ -238,13 +238,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = next; i < expected.nextCharacter; ++i) {
       seenUpTo = std::max(seenUpTo, all[i].seenUpTo);
     }
-    if (feed.next - static_cast<std::size_t>(charInput.count) != taken) mismatch();
+    if (feed.next - static_cast<std::size_t>(reader.count) != taken) mismatch();
     if (feed.next != std::max(taken, seenUpTo) || feed.next > taken + 3) mismatch();
     next = expected.nextCharacter;
-    if (end == ReadEnd::ended) break;
+    if (end == readEnd::ended) break;
   }
   // Once the input has ended, every read ends at once and leaves st alone.
-  const Token last = st;
-  if (readLine(charInput, feed, st) != ReadEnd::ended || !sameToken(st, last)) mismatch();
+  const token last = st;
+  if (readLine(reader, feed, st) != readEnd::ended || !sameToken(st, last)) mismatch();
   return 0;
 }

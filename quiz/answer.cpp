@@ -10,56 +10,57 @@ constexpr std::uint64_t magnitudeLimit = std::uint64_t{1} << 63;
 
 bool isDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-void appendDigit(Token& token, char32_t c) {
+void appendDigit(token& parsed, char32_t c) {
   const std::uint64_t digit = c - U'0';
   // Once past the limit the value can never fit again, and leading zeros keep it at 0.
-  if (token.tooLarge || token.magnitude > (magnitudeLimit - digit) / 10) {
-    token.tooLarge = true;
+  if (parsed.tooLarge || parsed.magnitude > (magnitudeLimit - digit) / 10) {
+    parsed.tooLarge = true;
   } else {
-    token.magnitude = token.magnitude * 10 + digit;
+    parsed.magnitude = parsed.magnitude * 10 + digit;
   }
 }
 
 }  // namespace
 
-void appendToToken(Token& token, char32_t character) {
-  using Phase = Token::Phase;
-  switch (token.phase) {
-    case Phase::empty:
+void appendToToken(token& parsed, char32_t character) {
+  switch (parsed.phase) {
+    case tokenPhase::empty:
       if (character == U'+' || character == U'-') {
-        token.negative = character == U'-';
-        token.phase = Phase::sign;
+        parsed.negative = character == U'-';
+        parsed.phase = tokenPhase::sign;
         return;
       }
       [[fallthrough]];
-    case Phase::sign:
-    case Phase::digits:
+    case tokenPhase::sign:
+    case tokenPhase::digits:
       if (isDigit(character)) {
-        appendDigit(token, character);
-        token.phase = Phase::digits;
+        appendDigit(parsed, character);
+        parsed.phase = tokenPhase::digits;
       } else {
-        token.phase = token.phase == Phase::digits ? Phase::afterDigits : Phase::noNumber;
+        parsed.phase =
+            parsed.phase == tokenPhase::digits ? tokenPhase::afterDigits : tokenPhase::noNumber;
       }
       return;
-    case Phase::afterDigits:
-    case Phase::noNumber:
+    case tokenPhase::afterDigits:
+    case tokenPhase::noNumber:
       return;
   }
 }
 
-Token tokenOf(std::string_view text) {
-  Token token;
-  for (const char c : text) appendToToken(token, static_cast<unsigned char>(c));
-  return token;
+token tokenOf(std::string_view text) {
+  token parsed;
+  for (const char c : text) appendToToken(parsed, static_cast<unsigned char>(c));
+  return parsed;
 }
 
-std::optional<std::int64_t> tokenValue(const Token& token) {
-  using Phase = Token::Phase;
-  if (token.phase != Phase::digits && token.phase != Phase::afterDigits) return std::nullopt;
-  if (token.tooLarge) return std::nullopt;
-  if (token.negative) return static_cast<std::int64_t>(0 - token.magnitude);
-  if (token.magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+std::optional<std::int64_t> tokenValue(const token& parsed) {
+  if (parsed.phase != tokenPhase::digits && parsed.phase != tokenPhase::afterDigits) {
     return std::nullopt;
   }
-  return static_cast<std::int64_t>(token.magnitude);
+  if (parsed.tooLarge) return std::nullopt;
+  if (parsed.negative) return static_cast<std::int64_t>(0 - parsed.magnitude);
+  if (parsed.magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(parsed.magnitude);
 }

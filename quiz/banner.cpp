@@ -7,8 +7,8 @@
 namespace {
 
 // Built while compiling: the game starts with its banner ready to write.
-constexpr BannerText banner = headerText(goalScore);
+constexpr bannerText banner = headerText(goalScore);
 
 }  // namespace
 
-void printHeader() { writeOut(banner.text()); }
+void printHeader() { writeStdout(textOf(banner)); }

@@ -5,7 +5,7 @@
 
 namespace {
 
-// The flags in Channel::state. While full is clear the sender owns value; while it is set, the
+// The flags in channel::state. While full is clear the sender owns value; while it is set, the
 // receiver does. A side announces that it is going to sleep by setting its flag in the same
 // word it sleeps on, so the other side, which changes that word with one atomic step, always
 // sees whether it has someone to wake: the wake-up system call is made only then.
@@ -32,20 +32,20 @@ void awaitFull(std::atomic<std::uint32_t>& state, bool wanted, std::uint32_t asl
 
 }  // namespace
 
-void send(Channel& channel, std::int64_t value) {
-  channel.value = value;
+void send(channel& to, std::int64_t value) {
+  to.value = value;
   // Release: the receiver that sees full sees value.
-  const std::uint32_t before = channel.state.fetch_or(full, std::memory_order_release);
-  if ((before & receiverAsleep) != 0) wakeWaiter(channel.state);
-  awaitFull(channel.state, false, senderAsleep);
+  const std::uint32_t before = to.state.fetch_or(full, std::memory_order_release);
+  if ((before & receiverAsleep) != 0) wakeWaiter(to.state);
+  awaitFull(to.state, false, senderAsleep);
 }
 
-std::int64_t receive(Channel& channel) {
-  awaitFull(channel.state, true, receiverAsleep);
-  const std::int64_t value = channel.value;
+std::int64_t receive(channel& from) {
+  awaitFull(from.state, true, receiverAsleep);
+  const std::int64_t value = from.value;
   // Clearing the whole word also lowers the receiver's own flag. Release: the value is read
   // before the sender, seeing full clear, may write the next one.
-  const std::uint32_t before = channel.state.exchange(0, std::memory_order_release);
-  if ((before & senderAsleep) != 0) wakeWaiter(channel.state);
+  const std::uint32_t before = from.state.exchange(0, std::memory_order_release);
+  if ((before & senderAsleep) != 0) wakeWaiter(from.state);
   return value;
 }

@@ -7,13 +7,13 @@
 // Has no queue: a send completes only when a receive has taken its value.
 // Made for one sending thread and one receiving thread. Neither locks nor spins: a side that
 // must wait sleeps on state until the other side changes it.
-struct Channel {
+struct channel {
   std::atomic<std::uint32_t> state = 0;  // "full" and which side sleeps: channel.cpp
   std::int64_t value = 0;                // the value offered; only the side that owns it touches it
 };
 
 // Offers value and blocks until the receiver has taken it.
-void send(Channel& channel, std::int64_t value);
+void send(channel& to, std::int64_t value);
 
 // Blocks until the sender offers a value, takes it and lets the sender go on.
-std::int64_t receive(Channel& channel);
+std::int64_t receive(channel& from);

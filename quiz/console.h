@@ -13,7 +13,7 @@ void setUpConsole();
 
 // Writes text to standard output in one write, finishing it if the system takes it in pieces.
 // A failed write is ignored: the game goes on.
-void writeOut(std::string_view text);
+void writeStdout(std::string_view text);
 
 // Reads one byte from standard input, waiting while there is none yet; -1 when the input has
 // ended or can no longer be read.

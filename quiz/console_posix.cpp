@@ -35,7 +35,7 @@ void setUpConsole() {
   sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-void writeOut(std::string_view text) {
+void writeStdout(std::string_view text) {
   while (!text.empty()) {
     const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
     if (written > 0) {

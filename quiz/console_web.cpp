@@ -10,7 +10,7 @@
 
 namespace {
 
-PageInput pageInput;
+pageInput ring;
 
 }  // namespace
 
@@ -18,7 +18,7 @@ PageInput pageInput;
 // every thread of the game at once, wherever it is, as _exit does at a console. The page learns
 // the exit status through its onExit.
 void setUpConsole() {
-  PageInput& input = pageInput;
+  pageInput& input = ring;
   // The code is in parentheses for the commas in it.
   MAIN_THREAD_EM_ASM(({
                        Module.interrupt = function() { procExit(2); };
@@ -38,9 +38,9 @@ void setUpConsole() {
 
 // The call returns once the page's thread has handed the text to the terminal, so that nothing
 // the game does next, such as starting a question's clock, comes before it.
-void writeOut(std::string_view text) {
+void writeStdout(std::string_view text) {
   MAIN_THREAD_EM_ASM({ Module.writeTerminal(HEAPU8.slice($0, $0 + $1)); }, text.data(),
                      text.size());
 }
 
-int readStdinByte() { return readPageInput(pageInput); }
+int readStdinByte() { return readPageInput(ring); }

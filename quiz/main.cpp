@@ -18,7 +18,7 @@
 
 namespace {
 
-ReadEnd readStdinLine(CharInput& input, Token& st) { return readLine(input, readStdinByte, st); }
+readEnd readStdinLine(charInput& input, token& st) { return readLine(input, readStdinByte, st); }
 
 std::string questionText(std::int64_t number, std::int64_t x, std::int64_t y) {
   std::string text = "\n";
@@ -29,7 +29,7 @@ std::string questionText(std::int64_t number, std::int64_t x, std::int64_t y) {
 // The input has ended before the game was won. The line end puts the shell's prompt on a fresh
 // line.
 int endOfInput() {
-  writeOut("\n");
+  writeStdout("\n");
   return 1;
 }
 
@@ -51,38 +51,38 @@ int main() {
   setUpConsole();
   reachSummaryDepth();
   // Never destroyed: the producer waits in it with the next operand until the process ends.
-  Channel& randInt = *new Channel;
+  channel& randInt = *new channel;
   // With no second thread to be had, the game draws the operands itself, by the same rules.
-  std::optional<OperandSource> own;
+  std::optional<operandSource> own;
   if (!startProducer(randInt, producerStackBytes)) own = startOperandSource();
   const auto operand = [&] { return own ? nextOperand(*own) : receive(randInt); };
 
   printHeader();
-  writeOut("Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n");
-  CharInput input;
-  Token st;
-  if (readStdinLine(input, st) != ReadEnd::stopped) return endOfInput();
+  writeStdout("Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n");
+  charInput input;
+  token st;
+  if (readStdinLine(input, st) != readEnd::stopped) return endOfInput();
 
   quizStats stats;
   for (;;) {
     const std::int64_t x = operand();
     const std::int64_t y = operand();
-    writeOut(questionText(stats.current, x, y));
+    writeStdout(questionText(stats.current, x, y));
     // The clock starts once the question is on the console, so only the player's time counts.
     const auto start = std::chrono::steady_clock::now();
-    const ReadEnd end = readStdinLine(input, st);
-    if (end == ReadEnd::ended) return endOfInput();
+    const readEnd end = readStdinLine(input, st);
+    if (end == readEnd::ended) return endOfInput();
     const std::int64_t elapsedMs = elapsedMilliseconds(std::chrono::steady_clock::now() - start);
-    writeOut(scoreAnswer(stats, st, x, y, elapsedMs));
+    writeStdout(scoreAnswer(stats, st, x, y, elapsedMs));
     if (stats.score >= goalScore) break;
     // A last line without a line end is still graded; then nobody is left to answer.
-    if (end == ReadEnd::endedAfterToken) return endOfInput();
+    if (end == readEnd::endedAfterToken) return endOfInput();
     ++stats.current;
   }
 
-  writeOut(summaryText(stats));
-  writeOut("\n\nНажмите Enter для для выхода\n");
-  st = Token{};
+  writeStdout(summaryText(stats));
+  writeStdout("\n\nНажмите Enter для для выхода\n");
+  st = token{};
   readStdinLine(input, st);
   return 0;
 }

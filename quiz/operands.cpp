@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-bool acceptOperand(OperandFlags& flags, std::int64_t value) {
+bool acceptOperand(operandFlags& flags, std::int64_t value) {
   bool* flag = nullptr;
   if (value == 0) {
     flag = &flags.zero;
@@ -18,14 +18,14 @@ bool acceptOperand(OperandFlags& flags, std::int64_t value) {
   return true;
 }
 
-OperandSource startOperandSource() {
+operandSource startOperandSource() {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  return OperandSource{std::mt19937_64(static_cast<std::uint64_t>(
+  return operandSource{std::mt19937_64(static_cast<std::uint64_t>(
                            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())),
                        {}};
 }
 
-std::int64_t nextOperand(OperandSource& source) {
+std::int64_t nextOperand(operandSource& source) {
   std::uniform_int_distribution<std::int64_t> draw(0, 10);
   for (;;) {
     const std::int64_t value = draw(source.generator);
@@ -33,7 +33,7 @@ std::int64_t nextOperand(OperandSource& source) {
   }
 }
 
-void getRandInt(Channel& randInt) {
-  OperandSource source = startOperandSource();
+void getRandInt(channel& randInt) {
+  operandSource source = startOperandSource();
   for (;;) send(randInt, nextOperand(source));
 }

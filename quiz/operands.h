@@ -9,7 +9,7 @@
 #include "channel.h"
 
 // Which of the rare operands have been handed over already.
-struct OperandFlags {
+struct operandFlags {
   bool zero = false;  // 0 has been handed over
   bool one = false;   // 1 has been handed over
   bool ten = false;   // 10 has been handed over
@@ -17,23 +17,23 @@ struct OperandFlags {
 
 // Says whether a drawn value may be handed over: 0, 1 and 10 each only once in a run.
 // An accepted 0, 1 or 10 is marked in flags; 2 to 9 are always accepted.
-bool acceptOperand(OperandFlags& flags, std::int64_t value);
+bool acceptOperand(operandFlags& flags, std::int64_t value);
 
 // Everything the draws depend on; whoever draws owns it alone.
-struct OperandSource {
+struct operandSource {
   std::mt19937_64 generator;  // seeded once, when the source starts
-  OperandFlags flags;         // the rare operands handed over so far
+  operandFlags flags;         // the rare operands handed over so far
 };
 
 // A source seeded from the wall clock's nanoseconds since the Unix epoch, read now.
-OperandSource startOperandSource();
+operandSource startOperandSource();
 
 // Draws uniformly from 0 to 10 until a value is accepted, and returns it.
-std::int64_t nextOperand(OperandSource& source);
+std::int64_t nextOperand(operandSource& source);
 
 // The producer thread's body: starts a source, then forever hands its next operand to randInt.
 // Never returns.
-[[noreturn]] void getRandInt(Channel& randInt);
+[[noreturn]] void getRandInt(channel& randInt);
 
 // The producer's stack. It only draws and waits: with the thread's own records, which the system
 // keeps at the top of its stack, it was measured to touch under 11 KiB in the optimised, debug

@@ -3,7 +3,7 @@
 
 #include "wait_word.h"
 
-int readPageInput(PageInput& input) {
+int readPageInput(pageInput& input) {
   for (;;) {
     // Read before the rest, so that a change made after the checks below ends the wait at once.
     const std::uint32_t seen = input.changes.load();

@@ -17,7 +17,7 @@
 //  2. stores the new written, and 1 in ended once the input has ended and nothing more waits;
 //  3. if either changed, adds one to changes, then wakes the game asleep on it.
 // The game reads as readPageInput does.
-struct PageInput {
+struct pageInput {
   std::atomic<std::uint32_t> changes{0};    // the page adds one after every change; the game
                                             // sleeps on it
   std::atomic<std::uint32_t> written{0};    // bytes the page has put in, ever
@@ -28,4 +28,4 @@ struct PageInput {
 
 // Takes the next byte from input, sleeping while the ring is empty; -1 once the input has ended
 // and every byte is taken. For one reading thread.
-int readPageInput(PageInput& input);
+int readPageInput(pageInput& input);

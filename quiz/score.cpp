@@ -5,22 +5,22 @@ std::int64_t elapsedMilliseconds(std::chrono::nanoseconds elapsed) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
-Grade gradeCorrect(std::int64_t elapsedMs) {
+grade gradeCorrect(std::int64_t elapsedMs) {
   if (elapsedMs < 2000) return {"Восхитительно", 5};
   if (elapsedMs < 3000) return {"Отлично", 3};
   if (elapsedMs < 5000) return {"Хорошо", 2};
   return {"Верно", 1};
 }
 
-std::string scoreAnswer(quizStats& stats, Token& st, std::int64_t x, std::int64_t y,
+std::string scoreAnswer(quizStats& stats, token& st, std::int64_t x, std::int64_t y,
                         std::int64_t elapsedMs) {
   stats.totalTime += elapsedMs;
   const std::int64_t product = x * y;
   if (tokenValue(st).value_or(0) == product) {
-    const Grade grade = gradeCorrect(elapsedMs);
-    st = tokenOf(grade.word);
-    stats.score += grade.points;
-    return std::string(grade.word);
+    const grade earned = gradeCorrect(elapsedMs);
+    st = tokenOf(earned.word);
+    stats.score += earned.points;
+    return std::string(earned.word);
   }
   stats.score -= 10;
   ++stats.errors;

@@ -17,7 +17,7 @@ struct quizStats {
 };
 
 // What a correct answer earns.
-struct Grade {
+struct grade {
   std::string_view word;  // the verdict shown to the player
   std::int64_t points;
 };
@@ -28,11 +28,11 @@ std::int64_t elapsedMilliseconds(std::chrono::nanoseconds elapsed);
 
 // Grades a correct answer by its time: under 2, 3 and 5 seconds earn 5, 3 and 2 points,
 // anything slower 1.
-Grade gradeCorrect(std::int64_t elapsedMs);
+grade gradeCorrect(std::int64_t elapsedMs);
 
 // Scores the answer in st to x times y, which took elapsedMs, and returns the verdict to show.
 // A token that does not parse counts as 0. A correct answer's verdict word takes the place of
 // st, so that a following line without a token counts as 0; a wrong one costs 10 points and
 // leaves st as it was.
-std::string scoreAnswer(quizStats& stats, Token& st, std::int64_t x, std::int64_t y,
+std::string scoreAnswer(quizStats& stats, token& st, std::int64_t x, std::int64_t y,
                         std::int64_t elapsedMs);

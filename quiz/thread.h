@@ -9,4 +9,4 @@
 // Starts getRandInt(randInt) on a new thread with at least stackBytes of stack, and lets it run
 // on its own: nobody joins it, and it ends with the process. Returns false, having started
 // nothing, when the system refuses the thread; never throws.
-bool startProducer(Channel& randInt, std::size_t stackBytes);
+bool startProducer(channel& randInt, std::size_t stackBytes);

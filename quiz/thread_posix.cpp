@@ -6,11 +6,11 @@
 
 namespace {
 
-void* produce(void* randInt) { getRandInt(*static_cast<Channel*>(randInt)); }
+void* produce(void* randInt) { getRandInt(*static_cast<channel*>(randInt)); }
 
 }  // namespace
 
-bool startProducer(Channel& randInt, std::size_t stackBytes) {
+bool startProducer(channel& randInt, std::size_t stackBytes) {
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return false;
   // A size the system does not take leaves its default stack, larger and still good.

@@ -1,4 +1,4 @@
-// Decoding the console's UTF-16 and handing its characters on as UTF-8.
+// Decoding the console's UTF-16.
 #include "utf16.h"
 
 namespace {
@@ -8,34 +8,13 @@ bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 }  // namespace
 
-Decoded decodeUtf16(const char16_t* units, int count, bool inputEnded) {
-  constexpr Decoded unpaired{1, replacementCharacter};
+decoded decodeUtf16(const char16_t* units, int count, bool inputEnded) {
+  constexpr decoded unpaired{1, replacementCharacter};
   const char32_t first = units[0];
   if (isLowSurrogate(first)) return unpaired;
   if (!isHighSurrogate(first)) return {1, first};
-  if (count < 2) return inputEnded ? unpaired : Decoded{};
+  if (count < 2) return inputEnded ? unpaired : decoded{};
   const char32_t second = units[1];
   if (!isLowSurrogate(second)) return unpaired;
   return {2, 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00)};
-}
-
-std::string encodeUtf8(char32_t codePoint) {
-  std::string bytes;
-  const auto byte = [&bytes](char32_t value) { bytes += static_cast<char>(value); };
-  if (codePoint < 0x80) {
-    byte(codePoint);
-  } else if (codePoint < 0x800) {
-    byte(0xC0 | (codePoint >> 6));
-    byte(0x80 | (codePoint & 0x3F));
-  } else if (codePoint < 0x10000) {
-    byte(0xE0 | (codePoint >> 12));
-    byte(0x80 | ((codePoint >> 6) & 0x3F));
-    byte(0x80 | (codePoint & 0x3F));
-  } else {
-    byte(0xF0 | (codePoint >> 18));
-    byte(0x80 | ((codePoint >> 12) & 0x3F));
-    byte(0x80 | ((codePoint >> 6) & 0x3F));
-    byte(0x80 | (codePoint & 0x3F));
-  }
-  return bytes;
 }

@@ -1,7 +1,5 @@
-// UTF-16 as the Windows console hands it over: one character at a time, passed on as UTF-8.
+// UTF-16 as the Windows console hands it over, decoded one character at a time.
 #pragma once
-
-#include <string>
 
 #include "utf8.h"
 
@@ -13,8 +11,4 @@ inline constexpr char32_t replacementCharacter = 0xFFFD;
 // a replacementCharacter of its own, and the unit after a lone high surrogate is left to start
 // the next character. While a high surrogate waits for the unit after it the length is 0, unless
 // inputEnded.
-Decoded decodeUtf16(const char16_t* units, int count, bool inputEnded);
-
-// The UTF-8 bytes of codePoint, which is a Unicode scalar value (no surrogate, not past
-// U+10FFFF).
-std::string encodeUtf8(char32_t codePoint);
+decoded decodeUtf16(const char16_t* units, int count, bool inputEnded);

@@ -1,8 +1,8 @@
-// Decoding UTF-8 and telling blanks from the characters of a token.
+// Decoding and encoding UTF-8, and telling blanks from the characters of a token.
 #include "utf8.h"
 
-Decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded) {
-  constexpr Decoded illFormed{1, notACodePoint};
+decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded) {
+  constexpr decoded illFormed{1, notACodePoint};
   const unsigned char lead = bytes[0];
   if (lead < 0x80) return {1, lead};
 
@@ -30,13 +30,34 @@ Decoded decodeUtf8(const unsigned char* bytes, int count, bool inputEnded) {
   }
 
   for (int i = 1; i < length; ++i) {
-    if (i >= count) return inputEnded ? illFormed : Decoded{};
+    if (i >= count) return inputEnded ? illFormed : decoded{};
     if (bytes[i] < low || bytes[i] > high) return illFormed;
     codePoint = (codePoint << 6) | (bytes[i] & 0x3Fu);
     low = 0x80;
     high = 0xBF;
   }
   return {length, codePoint};
+}
+
+std::string encodeUtf8(char32_t codePoint) {
+  std::string bytes;
+  const auto byte = [&bytes](char32_t value) { bytes += static_cast<char>(value); };
+  if (codePoint < 0x80) {
+    byte(codePoint);
+  } else if (codePoint < 0x800) {
+    byte(0xC0 | (codePoint >> 6));
+    byte(0x80 | (codePoint & 0x3F));
+  } else if (codePoint < 0x10000) {
+    byte(0xE0 | (codePoint >> 12));
+    byte(0x80 | ((codePoint >> 6) & 0x3F));
+    byte(0x80 | (codePoint & 0x3F));
+  } else {
+    byte(0xF0 | (codePoint >> 18));
+    byte(0x80 | ((codePoint >> 12) & 0x3F));
+    byte(0x80 | ((codePoint >> 6) & 0x3F));
+    byte(0x80 | (codePoint & 0x3F));
+  }
+  return bytes;
 }
 
 bool isBlank(char32_t c) {

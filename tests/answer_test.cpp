@@ -60,9 +60,9 @@ TEST(Answer, StaysExactWhateverItsLength) {
 }
 
 TEST(Answer, TakesCharactersOneAtATime) {
-  Token token;
-  for (const char32_t c : {U'-', U'4', U'2', U'ж', U'7'}) appendToToken(token, c);
-  EXPECT_EQ(tokenValue(token), -42);
+  token parsed;
+  for (const char32_t c : {U'-', U'4', U'2', U'ж', U'7'}) appendToToken(parsed, c);
+  EXPECT_EQ(tokenValue(parsed), -42);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-TEST(Banner, FramesTheTitleAndTheGoal) { EXPECT_EQ(headerText(50).text(), banner); }
+TEST(Banner, FramesTheTitleAndTheGoal) { EXPECT_EQ(textOf(headerText(50)), banner); }
 
 TEST(Banner, WidensWithTheGoal) {
   const struct {
@@ -30,7 +30,7 @@ TEST(Banner, WidensWithTheGoal) {
                {-50, 61}, {0, 59}, {std::numeric_limits<std::int64_t>::min(), 78}};
   for (const auto& row : cases) {
     SCOPED_TRACE("goal " + std::to_string(row.goal));
-    const std::vector<std::string> lines = linesOf(std::string(headerText(row.goal).text()));
+    const std::vector<std::string> lines = linesOf(std::string(textOf(headerText(row.goal))));
     ASSERT_EQ(lines.size(), 8U);
     for (std::size_t i = 0; i < 7; ++i) {
       SCOPED_TRACE("line " + std::to_string(i + 1));

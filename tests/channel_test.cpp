@@ -17,7 +17,7 @@ constexpr long stressCount = 1'000'000;
 
 class ChannelTest : public testing::Test {
  protected:
-  Channel channel;
+  channel handOff;
   StallWatchdog watchdog{"hand-offs"};
 };
 
@@ -25,13 +25,13 @@ class ChannelTest : public testing::Test {
 // wake-ups, many times over.
 TEST_F(ChannelTest, HandsOverEveryValueInOrder) {
   std::thread sender([&] {
-    for (long i = 0; i < stressCount; ++i) send(channel, i - stressCount / 2);
+    for (long i = 0; i < stressCount; ++i) send(handOff, i - stressCount / 2);
   });
   long wrong = 0;
   long firstWrong = -1;
   // Every value is received even after a wrong one, so that the sender finishes.
   for (long i = 0; i < stressCount; ++i) {
-    if (receive(channel) != i - stressCount / 2 && wrong++ == 0) firstWrong = i;
+    if (receive(handOff) != i - stressCount / 2 && wrong++ == 0) firstWrong = i;
     watchdog.progress.store(i + 1, std::memory_order_relaxed);
   }
   sender.join();
@@ -41,13 +41,13 @@ TEST_F(ChannelTest, HandsOverEveryValueInOrder) {
 TEST_F(ChannelTest, SendWaitsForTheReceiver) {
   std::atomic<bool> sent = false;
   std::thread sender([&] {
-    send(channel, 42);
+    send(handOff, 42);
     sent = true;
   });
   // No queue: however long the receiver takes, the send cannot have completed.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(sent);
-  EXPECT_EQ(receive(channel), 42);
+  EXPECT_EQ(receive(handOff), 42);
   sender.join();
   EXPECT_TRUE(sent);
 }
@@ -56,9 +56,9 @@ TEST_F(ChannelTest, ReceiveWaitsForTheSender) {
   std::thread sender([&] {
     // The receiver is given time to fall asleep first.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    send(channel, -7);
+    send(handOff, -7);
   });
-  EXPECT_EQ(receive(channel), -7);
+  EXPECT_EQ(receive(handOff), -7);
   sender.join();
 }
 

@@ -23,7 +23,7 @@ struct Feed {
 constexpr std::int64_t earlier = -5;
 
 struct Read {
-  ReadEnd end;
+  readEnd end;
   std::optional<std::int64_t> st;  // the value st parses to after the read
   std::size_t taken;               // bytes of the input taken by this read and those before it
 };
@@ -38,8 +38,8 @@ struct ReadCase {
 void expectReads(const ReadCase& row) {
   SCOPED_TRACE(row.name);
   Feed feed{row.input};
-  CharInput input;
-  Token st = tokenOf(std::to_string(earlier));
+  charInput input;
+  token st = tokenOf(std::to_string(earlier));
   for (std::size_t i = 0; i < row.reads.size(); ++i) {
     SCOPED_TRACE("read " + std::to_string(i + 1));
     EXPECT_EQ(readLine(input, feed, st), row.reads[i].end);
@@ -49,7 +49,7 @@ void expectReads(const ReadCase& row) {
 }
 
 TEST(LineReader, TakesTheFirstTokenOfALineAndNoMore) {
-  using enum ReadEnd;
+  using enum readEnd;
   // clang-format off
   const ReadCase cases[] = {
       {"one token", "21\nx", {{stopped, 21, 3}}},
@@ -76,7 +76,7 @@ TEST(LineReader, TakesTheFirstTokenOfALineAndNoMore) {
 }
 
 TEST(LineReader, TreatsIllFormedBytesAsCharactersAndKeepsLineEnds) {
-  using enum ReadEnd;
+  using enum readEnd;
   // clang-format off
   const ReadCase cases[] = {
       {"ill-formed byte ends the number", "7\xFF" "8\n", {{stopped, 7, 4}}},
@@ -100,8 +100,8 @@ TEST(LineReader, TreatsIllFormedBytesAsCharactersAndKeepsLineEnds) {
 
 TEST(LineReader, ReadsNoFurtherThanItTakesFromWellFormedInput) {
   Feed feed{"21 34 56\n"};
-  CharInput input;
-  Token st;
+  charInput input;
+  token st;
   readLine(input, feed, st);
   EXPECT_EQ(feed.next, 4U);
   EXPECT_EQ(input.count, 0);

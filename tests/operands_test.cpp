@@ -14,7 +14,7 @@ TEST(Operands, AcceptsTheRareValuesOnlyOnce) {
   const std::vector<std::int64_t> draws = {0, 0, 5, 1, 10, 1, 10, 5, 0, 2, 9, 9};
   const std::vector<bool> accepted = {true,  false, true,  true, true, false,
                                       false, true,  false, true, true, true};
-  OperandFlags flags;
+  operandFlags flags;
   for (std::size_t i = 0; i < draws.size(); ++i) {
     SCOPED_TRACE("draw " + std::to_string(i + 1) + ": " + std::to_string(draws[i]));
     EXPECT_EQ(acceptOperand(flags, draws[i]), accepted[i]);
@@ -48,14 +48,14 @@ void expectRareOnceAndTheRestEven(Next next) {
 // The producer runs on a thread started as the game starts it, with the stack the game gives
 // it; it is left blocked in its hand-off when the test ends, as it is when the game ends.
 TEST(Operands, StreamHoldsRareValuesOnceAndTheRestEvenly) {
-  auto& randInt = *new Channel;
+  auto& randInt = *new channel;
   ASSERT_TRUE(startProducer(randInt, producerStackBytes));
   expectRareOnceAndTheRestEven([&] { return receive(randInt); });
 }
 
 // What the game draws itself when it has no producer thread.
 TEST(Operands, SourceDrawnDirectlyKeepsTheSameRules) {
-  OperandSource source = startOperandSource();
+  operandSource source = startOperandSource();
   expectRareOnceAndTheRestEven([&] { return nextOperand(source); });
 }
 

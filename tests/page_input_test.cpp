@@ -19,7 +19,7 @@ namespace {
 // much it put in. A page may be slow between its steps: beforeAnnouncing is called between
 // putting the bytes in and making them known.
 template <typename Pause>
-std::size_t pagePuts(PageInput& input, std::string_view text, const Pause& beforeAnnouncing) {
+std::size_t pagePuts(pageInput& input, std::string_view text, const Pause& beforeAnnouncing) {
   std::uint32_t written = input.written.load();
   const std::uint32_t taken = input.taken.load();
   std::size_t put = 0;
@@ -35,11 +35,11 @@ std::size_t pagePuts(PageInput& input, std::string_view text, const Pause& befor
   return put;
 }
 
-std::size_t pagePuts(PageInput& input, std::string_view text) {
+std::size_t pagePuts(pageInput& input, std::string_view text) {
   return pagePuts(input, text, [] {});
 }
 
-void pageEnds(PageInput& input) {
+void pageEnds(pageInput& input) {
   input.ended.store(1);
   input.changes.fetch_add(1);
   wakeWaiter(input.changes);
@@ -49,7 +49,7 @@ void pageEnds(PageInput& input) {
 // other than its start.
 constexpr std::uint32_t nearTheWrap = 0xFFFF'F000U + 123;
 
-void startNearTheWrap(PageInput& input) {
+void startNearTheWrap(pageInput& input) {
   for (std::atomic<std::uint32_t>* count : {&input.changes, &input.written, &input.taken}) {
     count->store(nearTheWrap);
   }
@@ -57,7 +57,7 @@ void startNearTheWrap(PageInput& input) {
 
 // Every byte value arrives as itself, 0xFF too, however the counts wrap; then the end, for good.
 TEST(PageInput, ReadsEveryByteThenTheEnd) {
-  PageInput input;
+  pageInput input;
   startNearTheWrap(input);
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
@@ -88,7 +88,7 @@ unsigned char streamByte(std::uint64_t at) { return static_cast<unsigned char>(a
 // sleep; every so often it sends a paste longer than the ring, which it puts in as room is made,
 // asleep while the ring is full.
 TEST(PageInput, AReaderRacingThePageTakesEveryLine) {
-  PageInput input;
+  pageInput input;
   startNearTheWrap(input);
   StallWatchdog watchdog{"reads"};
   std::thread page([&] {

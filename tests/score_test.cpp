@@ -24,9 +24,9 @@ TEST(Score, GradesCorrectAnswersBySpeed) {
   // clang-format on
   for (const GradeCase& row : cases) {
     SCOPED_TRACE(std::to_string(row.elapsedMs) + " ms");
-    const Grade grade = gradeCorrect(row.elapsedMs);
-    EXPECT_EQ(grade.word, row.word);
-    EXPECT_EQ(grade.points, row.points);
+    const grade got = gradeCorrect(row.elapsedMs);
+    EXPECT_EQ(got.word, row.word);
+    EXPECT_EQ(got.points, row.points);
   }
 }
 
@@ -86,7 +86,7 @@ TEST(Score, ScoresOneAnswer) {
   for (const AnswerCase& row : cases) {
     SCOPED_TRACE(row.name);
     quizStats stats{1, 3, 1, 1000};
-    Token st = tokenOf(row.answer);
+    token st = tokenOf(row.answer);
     EXPECT_EQ(scoreAnswer(stats, st, row.x, row.y, row.elapsedMs), row.verdict);
     EXPECT_EQ(stats.current, row.after.current);
     EXPECT_EQ(stats.score, row.after.score);
@@ -99,7 +99,7 @@ TEST(Score, ScoresOneAnswer) {
 // graded again, a right one gives way to its verdict word, which reads as 0.
 TEST(Score, LeavesStForTheNextEmptyLine) {
   quizStats stats;
-  Token st = tokenOf("12");
+  token st = tokenOf("12");
   EXPECT_EQ(scoreAnswer(stats, st, 3, 5, 100), "!!! - неправильно (3 x 5 = 15)");
   EXPECT_EQ(scoreAnswer(stats, st, 3, 4, 100), "Восхитительно");
   EXPECT_EQ(scoreAnswer(stats, st, 3, 4, 100), "!!! - неправильно (3 x 4 = 12)");

@@ -9,7 +9,7 @@ namespace {
 
 // No system can give a thread half the address space for its stack.
 TEST(Thread, AStackTheSystemCannotGiveIsRefused) {
-  Channel randInt;
+  channel randInt;
   EXPECT_FALSE(startProducer(randInt, std::numeric_limits<std::size_t>::max() / 2));
 }
 

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <string>
+
+#include "utf8.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ TEST(Utf16, DecodesOneCharacterOrOneUnpairedSurrogate) {
     std::string name;
     std::u16string units;
     bool inputEnded;
-    Decoded expected;
+    decoded expected;
   } cases[] = {
       {"ASCII", u"7", false, {1, U'7'}},
       {"Cyrillic", u"ж", false, {1, U'ж'}},
@@ -32,10 +33,10 @@ TEST(Utf16, DecodesOneCharacterOrOneUnpairedSurrogate) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    const Decoded decoded =
+    const decoded got =
         decodeUtf16(row.units.data(), static_cast<int>(row.units.size()), row.inputEnded);
-    EXPECT_EQ(decoded.length, row.expected.length);
-    EXPECT_EQ(decoded.codePoint, row.expected.codePoint);
+    EXPECT_EQ(got.length, row.expected.length);
+    EXPECT_EQ(got.codePoint, row.expected.codePoint);
   }
 }
 
@@ -45,9 +46,9 @@ std::string asUtf8(const std::u16string& units) {
   std::string text;
   for (std::size_t at = 0; at < units.size();) {
     const int count = units.size() - at >= 2 ? 2 : 1;
-    const Decoded decoded = decodeUtf16(units.data() + at, count, count == 1);
-    text += encodeUtf8(decoded.codePoint);
-    at += static_cast<std::size_t>(decoded.length);
+    const decoded got = decodeUtf16(units.data() + at, count, count == 1);
+    text += encodeUtf8(got.codePoint);
+    at += static_cast<std::size_t>(got.length);
   }
   return text;
 }
@@ -69,27 +70,6 @@ TEST(Utf16, AnUnpairedSurrogateSpoilsNoCharacterAfterIt) {
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(asUtf8(row.units), row.utf8);
-  }
-}
-
-TEST(Utf16, EncodesUtf8AtEachLengthsBounds) {
-  const struct {
-    char32_t codePoint;
-    std::string utf8;
-  } cases[] = {
-      {0x00, std::string(1, '\0')},
-      {0x7F, "\x7F"},
-      {0x80, "\xC2\x80"},
-      {0x7FF, "\xDF\xBF"},
-      {0x800, "\xE0\xA0\x80"},
-      {0xFFFD, "\xEF\xBF\xBD"},
-      {0xFFFF, "\xEF\xBF\xBF"},
-      {0x10000, "\xF0\x90\x80\x80"},
-      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-  };
-  for (const auto& row : cases) {
-    SCOPED_TRACE(static_cast<std::uint32_t>(row.codePoint));
-    EXPECT_EQ(encodeUtf8(row.codePoint), row.utf8);
   }
 }
 

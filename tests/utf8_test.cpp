@@ -1,8 +1,9 @@
-// Decoding input one character at a time, and which characters are blanks.
+// Decoding input one character at a time, encoding one, and which characters are blanks.
 #include "utf8.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -11,7 +12,7 @@ struct DecodeCase {
   std::string name;
   std::string bytes;
   bool inputEnded;
-  Decoded expected;
+  decoded expected;
 };
 
 TEST(Utf8, DecodesOneCharacterOrOneIllFormedByte) {
@@ -38,9 +39,9 @@ TEST(Utf8, DecodesOneCharacterOrOneIllFormedByte) {
   for (const DecodeCase& row : cases) {
     SCOPED_TRACE(row.name);
     const auto* bytes = reinterpret_cast<const unsigned char*>(row.bytes.data());
-    const Decoded decoded = decodeUtf8(bytes, static_cast<int>(row.bytes.size()), row.inputEnded);
-    EXPECT_EQ(decoded.length, row.expected.length);
-    EXPECT_EQ(decoded.codePoint, row.expected.codePoint);
+    const decoded got = decodeUtf8(bytes, static_cast<int>(row.bytes.size()), row.inputEnded);
+    EXPECT_EQ(got.length, row.expected.length);
+    EXPECT_EQ(got.codePoint, row.expected.codePoint);
   }
 }
 
@@ -65,6 +66,27 @@ TEST(Utf8, CountsCodePointsNotBytes) {
   EXPECT_EQ(codePointCount("50"), 2U);
   EXPECT_EQ(codePointCount("Версия 1.0"), 10U);
   EXPECT_EQ(codePointCount("╔═╗"), 3U);
+}
+
+TEST(Utf8, EncodesAtEachLengthsBounds) {
+  const struct {
+    char32_t codePoint;
+    std::string utf8;
+  } cases[] = {
+      {0x00, std::string(1, '\0')},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFD, "\xEF\xBF\xBD"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(static_cast<std::uint32_t>(row.codePoint));
+    EXPECT_EQ(encodeUtf8(row.codePoint), row.utf8);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Waiting on a word where no system wait is written here (macOS, the BSDs): the standard
-// library's, which their C++ library builds on the system's own wait-on-address.
+// Waiting on a word on a POSIX system with no wait of its own here (macOS, the BSDs): the
+// standard library's, which their C++ library builds on the system's own wait-on-address.
 #include "wait_word.h"
 
 void waitWhileEqual(std::atomic<std::uint32_t>& word, std::uint32_t expected) {

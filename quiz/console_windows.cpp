@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "utf16.h"
+#include "utf8.h"
 
 namespace {
 
@@ -15,14 +16,14 @@ namespace {
 // they are does not change while the game runs, and asking again at every read and write would
 // cost a round trip to the system each time (under Wine, most of a question's turnaround). The
 // C runtime's streams are never used: they would turn "\n" into "\r\n" and stop at 0x1A.
-struct StandardHandles {
+struct standardHandles {
   HANDLE in = INVALID_HANDLE_VALUE;
   HANDLE out = INVALID_HANDLE_VALUE;
   bool inIsConsole = false;
   bool outIsConsole = false;
 };
 
-StandardHandles standard;
+standardHandles standard;
 
 // The console input's mode as the game found it, given back when the process ends; set, before
 // the control handler can run, only when standard input is a console.
@@ -74,7 +75,7 @@ void writeConsole(HANDLE console, std::string_view text) {
 // What the console input keeps between calls. The reader always takes a whole character, so
 // no bytes stay here between reads of a line. Only the unit after a lone high surrogate may: it
 // shows that the surrogate is unpaired only once read, and the console cannot be peeked.
-struct ConsoleInput {
+struct consoleInput {
   std::string bytes;        // UTF-8 of the last character read
   std::size_t next = 0;     // the first of bytes not yet handed to the game
   int pending = -1;         // the unit read after a lone high surrogate, which starts the next
@@ -82,7 +83,7 @@ struct ConsoleInput {
   bool atLineStart = true;  // the last unit read ended a line
 };
 
-ConsoleInput consoleInput;
+consoleInput typed;
 
 // One UTF-16 unit from the console, waiting for the player's line; -1 when the console fails.
 int readConsoleUnit(HANDLE console) {
@@ -102,7 +103,7 @@ int readConsoleUnit(HANDLE console) {
 // The next byte typed at the console: its UTF-16 is read one character at a time and handed
 // on as UTF-8. Ctrl+Z at the start of a line ends the input, as Ctrl+D does in a terminal.
 int readConsoleByte(HANDLE console) {
-  ConsoleInput& input = consoleInput;
+  consoleInput& input = typed;
   if (input.next < input.bytes.size()) return static_cast<unsigned char>(input.bytes[input.next++]);
   std::array<char16_t, 2> units{};
   int count = 0;
@@ -120,15 +121,15 @@ int readConsoleByte(HANDLE console) {
     }
     units[count++] = static_cast<char16_t>(first);
   }
-  Decoded decoded = decodeUtf16(units.data(), count, false);
-  if (decoded.length == 0) {
+  decoded character = decodeUtf16(units.data(), count, false);
+  if (character.length == 0) {
     const int second = readConsoleUnit(console);
     if (second >= 0) units[count++] = static_cast<char16_t>(second);
-    decoded = decodeUtf16(units.data(), count, second < 0);
+    character = decodeUtf16(units.data(), count, second < 0);
   }
-  if (decoded.length < count) input.pending = units[1];
-  input.atLineStart = decoded.codePoint == U'\n';
-  input.bytes = encodeUtf8(decoded.codePoint);
+  if (character.length < count) input.pending = units[1];
+  input.atLineStart = character.codePoint == U'\n';
+  input.bytes = encodeUtf8(character.codePoint);
   input.next = 1;
   return static_cast<unsigned char>(input.bytes[0]);
 }
@@ -148,7 +149,7 @@ void setUpConsole() {
   SetConsoleCtrlHandler(onControl, TRUE);
 }
 
-void writeOut(std::string_view text) {
+void writeStdout(std::string_view text) {
   if (standard.outIsConsole) {
     writeConsole(standard.out, text);
     return;

@@ -7,11 +7,11 @@
 
 namespace {
 
-DWORD WINAPI produce(void* randInt) { getRandInt(*static_cast<Channel*>(randInt)); }
+DWORD WINAPI produce(void* randInt) { getRandInt(*static_cast<channel*>(randInt)); }
 
 }  // namespace
 
-bool startProducer(Channel& randInt, std::size_t stackBytes) {
+bool startProducer(channel& randInt, std::size_t stackBytes) {
   // Only the address space is reserved; pages are committed as the stack grows into them.
   const HANDLE thread = CreateThread(nullptr, stackBytes, produce, &randInt,
                                      STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
