@@ -42,7 +42,7 @@ function showStatus(russian, english) {
 
 /**
  * The game's input ring as the page sees it in the module's memory. Layout and protocol: see
- * the struct PageInput in quiz/; the game hands over its fields' offsets in openInput.
+ * the struct pageInput in quiz/; the game hands over its fields' offsets in openInput.
  * @typedef {object} Ring
  * @property {Int32Array} words  the module's memory, as the 32-bit words the counts are
  * @property {number} changes  the index in words of the count of changes the game sleeps on
