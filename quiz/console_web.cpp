@@ -2,30 +2,13 @@
 // the game reads. The game runs off the page's own thread, so it may block in a read.
 #include <emscripten/em_asm.h>
 
-#include <array>
-#include <atomic>
-#include <cstdint>
-
 #include "console.h"
-#include "wait_word.h"
+#include "page_input.h"
 
 // The JavaScript in EM_ASM names its arguments $0, $1 and so on.
 #pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
 
 namespace {
-
-// What the player has typed, on its way from the page to the game: a ring in the program's
-// memory, which the page sees as a SharedArrayBuffer. Counts run on past 2^32 and wrap; the
-// ring's size divides 2^32, so a count modulo the size is always its byte's place.
-struct PageInput {
-  std::atomic<std::uint32_t> changes{0};    // the page adds one after every change; the game
-                                            // sleeps on it
-  std::atomic<std::uint32_t> written{0};    // bytes the page has put in, ever
-  std::atomic<std::uint32_t> taken{0};      // bytes the game has taken, ever; the page keeps
-                                            // at most the ring's size ahead of it
-  std::atomic<std::uint32_t> ended{0};      // 1 once the input has ended; nothing is put in after
-  std::array<unsigned char, 4096> bytes{};  // the ring
-};
 
 PageInput pageInput;
 
@@ -60,18 +43,4 @@ void writeOut(std::string_view text) {
                      text.size());
 }
 
-int readStdinByte() {
-  PageInput& input = pageInput;
-  for (;;) {
-    // Read before the rest, so that a change made after the checks below ends the wait at once.
-    const std::uint32_t seen = input.changes.load();
-    const std::uint32_t taken = input.taken.load(std::memory_order_relaxed);
-    if (input.written.load() != taken) {
-      const unsigned char byte = input.bytes[taken % input.bytes.size()];
-      input.taken.store(taken + 1);
-      return byte;
-    }
-    if (input.ended.load() != 0) return -1;
-    waitWhileEqual(input.changes, seen);
-  }
-}
+int readStdinByte() { return readPageInput(pageInput); }

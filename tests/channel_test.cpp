@@ -5,11 +5,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
+
+#include "stall_watchdog.h"
 
 namespace {
 
@@ -17,45 +15,10 @@ namespace {
 // under Wine after a thousand to half a million of them.
 constexpr long stressCount = 1'000'000;
 
-// A lost wake-up leaves both threads asleep for good, and no assertion can end that: a watchdog
-// ends the process with a failure once the hand-offs it watches stand still this long.
-constexpr auto stallLimit = std::chrono::seconds(10);
-
 class ChannelTest : public testing::Test {
  protected:
-  void SetUp() override {
-    watchdog = std::thread([this] {
-      std::unique_lock lock(mutex);
-      long last = 0;
-      while (!finished.wait_for(lock, stallLimit, [this] { return done; })) {
-        const long now = progress.load();
-        if (now == last) {
-          std::fprintf(stderr, "The hand-offs stopped after %ld: a wake-up was lost.\n", now);
-          std::fflush(stderr);
-          std::_Exit(EXIT_FAILURE);
-        }
-        last = now;
-      }
-    });
-  }
-
-  void TearDown() override {
-    {
-      const std::lock_guard lock(mutex);
-      done = true;
-    }
-    finished.notify_one();
-    watchdog.join();
-  }
-
   Channel channel;
-  std::atomic<long> progress = 0;  // hand-offs completed, for the watchdog
-
- private:
-  std::mutex mutex;
-  std::condition_variable finished;
-  bool done = false;  // the test has ended; set under mutex
-  std::thread watchdog;
+  StallWatchdog watchdog{"hand-offs"};
 };
 
 // Either side may come first to a hand-off and sleep, so streaming values exercises both
@@ -69,7 +32,7 @@ TEST_F(ChannelTest, HandsOverEveryValueInOrder) {
   // Every value is received even after a wrong one, so that the sender finishes.
   for (long i = 0; i < stressCount; ++i) {
     if (receive(channel) != i - stressCount / 2 && wrong++ == 0) firstWrong = i;
-    progress.store(i + 1, std::memory_order_relaxed);
+    watchdog.progress.store(i + 1, std::memory_order_relaxed);
   }
   sender.join();
   EXPECT_EQ(wrong, 0) << "first at hand-off " << firstWrong;

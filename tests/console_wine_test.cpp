@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_of_test.h"
 #include "game_texts.h"
 
 namespace {
@@ -76,8 +77,10 @@ ConsoleRun startAtConsole(std::vector<std::string> arguments) {
   size.ws_row = 25;
   size.ws_col = 80;
   ConsoleRun run;
+  const pid_t test = getpid();
   run.pid = forkpty(&run.terminal, nullptr, nullptr, &size);
   if (run.pid == 0) {
+    endWithTest(test);
     termios modes{};
     tcgetattr(STDIN_FILENO, &modes);
     modes.c_cc[VSUSP] = _POSIX_VDISABLE;

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "player.h"
 
@@ -17,28 +20,47 @@ constexpr bool sanitized = true;
 constexpr bool sanitized = false;
 #endif
 
-TEST(PlayLimits, WithoutASecondThreadTheGameIsStillWon) {
-  const std::string why = whyThreadsCannotBeRefused();
-  if (!why.empty()) GTEST_SKIP() << "Threads cannot be refused here: " << why;
-  Player p{Via::pipes, Limits{.noThreads = true}};
-  expectStart(p);
-  EXPECT_EQ(threadCount(p), 1) << "the quiz was not refused its second thread";
-  answer(p, "");
-  // Wrong answers first make a long game, whose many operands all keep to the rules that
-  // readQuestion checks: 0, 1 and 10 at most once.
-  constexpr int wrongAnswers = 20;
-  for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
-    const Question q = readQuestion(p);
-    answer(p, std::to_string(q.product() + 1));
-    expectNext(p, wrongText(q));
+// Where the system cannot refuse threads the game's own draws go untested: a quiet skip would
+// hide that, so CI counts it as a failure.
+bool inCi() {
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::string_view(*variable) == "CI=true") return true;
   }
-  // Each wrong answer cost 10 points; 5 for each fast right one wins them back and the game.
-  constexpr int rightAnswers = 2 * wrongAnswers + static_cast<int>(pointsToWin / 5);
-  answerRight(p, rightAnswers);
-  expectSummary(p, wrongAnswers + rightAnswers, wrongAnswers);
-  answer(p, "");
-  EXPECT_EQ(readRest(p), "");
-  expectExit(p, 0);
+  return false;
+}
+
+// Without a second thread the game draws the operands itself. Each game is won, its many
+// operands keeping to the rules that readQuestion checks, and each draws its own: a source left
+// unseeded would ask the same questions every run. The games run one after the other, since
+// the user they play as may have only one process.
+TEST(PlayLimits, WithoutASecondThreadEachGameIsWonWithItsOwnQuestions) {
+  const std::string why = whyThreadsCannotBeRefused();
+  if (!why.empty() && inCi()) FAIL() << "Threads cannot be refused here: " << why;
+  if (!why.empty()) GTEST_SKIP() << "Threads cannot be refused here: " << why;
+  std::vector<std::int64_t> operands[2];
+  for (std::vector<std::int64_t>& drawn : operands) {
+    Player p{Via::pipes, Limits{.noThreads = true}};
+    expectStart(p);
+    EXPECT_EQ(threadCount(p), 1) << "the quiz was not refused its second thread";
+    answer(p, "");
+    // Wrong answers first make a long game.
+    constexpr int wrongAnswers = 20;
+    for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
+      const Question q = readQuestion(p);
+      answer(p, std::to_string(q.product() + 1));
+      expectNext(p, wrongText(q));
+    }
+    // Each wrong answer cost 10 points; 5 for each fast right one wins them back and the game.
+    constexpr int rightAnswers = 2 * wrongAnswers + static_cast<int>(pointsToWin / 5);
+    answerRight(p, rightAnswers);
+    expectSummary(p, wrongAnswers + rightAnswers, wrongAnswers);
+    answer(p, "");
+    EXPECT_EQ(readRest(p), "");
+    expectExit(p, 0);
+    for (const Question& q : p.questions) drawn.insert(drawn.end(), {q.x, q.y});
+  }
+  ASSERT_EQ(operands[0].size(), operands[1].size());
+  EXPECT_NE(operands[0], operands[1]) << "two games drew the same operands";
 }
 
 TEST(PlayLimits, AFileSizeLimitDoesNotStopTheGame) {

@@ -1,14 +1,22 @@
 // The quiz played through pipes, and a whole game at a terminal too: how answers are read,
 // interrupts, end of input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "child_of_test.h"
 #include "player.h"
 
 namespace {
@@ -511,6 +519,47 @@ TEST(PlayPipes, ALongAnswerTakesNoMoreMemory) {
   const long usual = peakMemoryReading(1);
   const long reading = peakMemoryReading(zeros);
   EXPECT_LE(reading, usual + marginKiB) << "KiB at peak, against " << usual << " for a short run";
+}
+
+// A test that dies, killed at its time limit or crashed, leaves no game running, not even one
+// that hangs: here one that is stopped, which nothing but a signal ends. A driver process of the
+// test's own starts the game and is killed; the test takes the orphaned game as its child, to
+// learn how it ended.
+TEST(PlayPipes, AGameEndsWithTheTestThatStartedIt) {
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  std::array<int, 2> report{};
+  ASSERT_EQ(pipe2(report.data(), O_CLOEXEC), 0);
+  const pid_t test = getpid();
+  const pid_t driver = fork();
+  if (driver == 0) {
+    endWithTest(test);
+    Player p{Via::pipes};
+    expectStart(p);
+    kill(p.pid, SIGSTOP);
+    if (write(report[1], &p.pid, sizeof p.pid) != sizeof p.pid) _exit(1);
+    for (;;) pause();
+  }
+  close(report[1]);
+  pid_t game = -1;
+  const bool reported = read(report[0], &game, sizeof game) == sizeof game;
+  close(report[0]);
+  kill(driver, SIGKILL);
+  waitpid(driver, nullptr, 0);
+  ASSERT_TRUE(reported) << "the driver could not start a game";
+  int status = 0;
+  pid_t ended = 0;
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while ((ended = waitpid(game, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (ended == 0) {
+    kill(game, SIGKILL);
+    waitpid(game, nullptr, 0);
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_EQ(ended, game) << "the game outlived the test that started it";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <chrono>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "player.h"
 
@@ -80,6 +83,39 @@ TEST(PlayTerminal, TimeWhileCtrlSHoldsTheQuestionBackDoesNotCount) {
   endInput(p);
   EXPECT_EQ(readRest(p), "\n");
   expectExit(p, 1);
+}
+
+// A right answer held past 2 s is graded "Отлично", past 3 s "Хорошо", by the game's own clock:
+// the player holds it back well past each bound and well short of the next. The points show in
+// when the game ends: nine fast answers make 45; the first held answer must leave the game going
+// (earning at most 4, not the fast 5), and the second must end it at question 11 (the two earning
+// 5 together). Played in both orders, so that each word is held to at most 4.
+TEST(PlayTerminal, AnswersHeldBackEarnLessAsTheTimeGrows) {
+  using std::chrono_literals::operator""ms;
+  struct Held {
+    std::chrono::milliseconds wait;
+    std::string_view word;
+  };
+  constexpr Held good{2400ms, "Отлично"};
+  constexpr Held fair{3500ms, "Хорошо"};
+  const Held orders[][2] = {{good, fair}, {fair, good}};
+  for (const auto& order : orders) {
+    SCOPED_TRACE(std::string(order[0].word) + " first");
+    Player p{Via::terminal};
+    expectStart(p);
+    answer(p, "");
+    answerRight(p, 9);
+    for (const Held& held : order) {
+      const Question q = readQuestion(p);
+      std::this_thread::sleep_for(held.wait);
+      answer(p, std::to_string(q.product()));
+      expectNext(p, held.word);
+    }
+    expectSummary(p, 11, 0);
+    answer(p, "");
+    EXPECT_EQ(readRest(p), "");
+    expectExit(p, 0);
+  }
 }
 
 }  // namespace

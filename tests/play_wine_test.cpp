@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_of_test.h"
 #include "game_texts.h"
 
 namespace {
@@ -52,8 +53,10 @@ WineRun startQuiz(bool catAfter = false) {
   int toQuiz[2];
   int fromQuiz[2];
   if (pipe(toQuiz) != 0 || pipe(fromQuiz) != 0) std::abort();
+  const pid_t test = getpid();
   const pid_t pid = fork();
   if (pid == 0) {
+    endWithTest(test);
     dup2(toQuiz[0], STDIN_FILENO);
     dup2(fromQuiz[1], STDOUT_FILENO);
     for (const int fd : {toQuiz[0], toQuiz[1], fromQuiz[0], fromQuiz[1]}) close(fd);

@@ -9,6 +9,7 @@
 #include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/personality.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -18,9 +19,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
+
+#include "child_of_test.h"
 
 namespace {
 
@@ -101,6 +105,39 @@ bool refuseThreads(const Unprivileged& who) {
   return setrlimit(RLIMIT_NPROC, &one) == 0;
 }
 
+// A copy of the quiz that any user may run, for the unprivileged user, who may not reach the
+// build at all (a clone in a private folder). It lies in a new folder in /tmp, not $TMPDIR,
+// which may be private too; made once in a test program and removed at its end. Empty when it
+// could not be made.
+const std::string& quizForAnyone() {
+  struct Copy {
+    std::string folder;
+    std::string path;
+    Copy() {
+      std::string name = "/tmp/timesquiz-XXXXXX";
+      if (mkdtemp(name.data()) == nullptr) return;
+      folder = name;
+      const std::string copied = folder + "/timesquiz";
+      std::error_code failed;
+      std::filesystem::copy_file(QUIZ_PATH, copied, failed);
+      constexpr mode_t anyoneRuns = 0755;
+      if (!failed && chmod(folder.c_str(), anyoneRuns) == 0 &&
+          chmod(copied.c_str(), anyoneRuns) == 0) {
+        path = copied;
+      }
+    }
+    ~Copy() {
+      if (folder.empty()) return;
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+    Copy(const Copy&) = delete;
+    Copy& operator=(const Copy&) = delete;
+  };
+  static const Copy copy;
+  return copy.path;
+}
+
 // Runs between fork and exec; false when a limit could not be set.
 bool applyLimits(const Limits& limits, const Unprivileged& who) {
   if (limits.stackBytes != RLIM_INFINITY) {
@@ -154,6 +191,7 @@ void startThroughPipes(Player& p, const char* const* argv, const Limits& limits,
     fcntl(out[1], F_SETPIPE_SZ, 1);
     setNonBlocking(out[1]);
   }
+  const pid_t test = getpid();
   p.pid = fork();
   if (p.pid == 0) {
     dup2(in[0], STDIN_FILENO);
@@ -161,6 +199,7 @@ void startThroughPipes(Player& p, const char* const* argv, const Limits& limits,
     dup2(err[1], STDERR_FILENO);
     resetSignals();
     if (!applyLimits(limits, who)) _exit(126);
+    endWithTest(test);
     execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
     _exit(127);
   }
@@ -249,8 +288,10 @@ void startAtTerminal(Player& p, const char* const* argv, Output output) {
   // Reads end of file once the quiz has started, or could not.
   std::array<int, 2> started{};
   if (pipe2(started.data(), O_CLOEXEC) != 0) std::abort();
+  const pid_t test = getpid();
   p.pid = fork();
   if (p.pid == 0) {
+    endWithTest(test);
     setsid();
     ioctl(slave, TIOCSCTTY, 0);
     dup2(slave, STDIN_FILENO);
@@ -400,7 +441,7 @@ Player::Player(Via how, const Limits& limits, Output output) : via(how) {
   signal(SIGPIPE, SIG_IGN);
   static const std::string quiz = QUIZ_PATH;
   static const std::string quizThenCat = "'" + quiz + "'; echo \"exit $?\"; cat";
-  const char* const alone[] = {quiz.c_str(), nullptr};
+  const char* const alone[] = {limits.noThreads ? quizForAnyone().c_str() : quiz.c_str(), nullptr};
   const char* const withCat[] = {"/bin/sh", "-c", quizThenCat.c_str(), nullptr};
   switch (how) {
     case Via::pipes:
@@ -624,10 +665,12 @@ int threadCount(const Player& p) {
 std::string whyThreadsCannotBeRefused() {
   const Unprivileged who = unprivileged();
   if (geteuid() == 0 && !who.change) return "there is no user \"nobody\" to run the quiz as";
+  const std::string& quiz = quizForAnyone();
+  if (quiz.empty()) return "the quiz could not be copied into a new folder in /tmp";
   const pid_t probe = fork();
   if (probe == 0) {
     if (!refuseThreads(who)) _exit(1);
-    if (access(QUIZ_PATH, X_OK) != 0) _exit(2);
+    if (access(quiz.c_str(), X_OK) != 0) _exit(2);
     pthread_t thread{};
     if (pthread_create(
             &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0) {
@@ -645,7 +688,7 @@ std::string whyThreadsCannotBeRefused() {
     case 1:
       return "this process may not change its user or lower its process limit";
     case 2:
-      return "the unprivileged user may not run " + std::string(QUIZ_PATH);
+      return "the unprivileged user may not run " + quiz;
     default:
       return "the system starts threads beyond the process limit";
   }

@@ -52,7 +52,8 @@ struct Question {
 
 // What the system refuses the quiz, set up between fork and exec; through pipes only.
 struct Limits {
-  bool noThreads = false;             // run as an unprivileged user with no process to spare
+  bool noThreads = false;             // run as an unprivileged user with no process to spare,
+                                      // from a copy of the quiz that user can reach
   rlim_t stackBytes = RLIM_INFINITY;  // the most the stack may grow to; when set, where the
                                       // stack starts is no longer randomised
   std::size_t stackShift = 0;         // bytes of environment, which move where the stack starts
@@ -66,7 +67,9 @@ struct Ending {
   int signal = 0;       // the signal that ended it, otherwise
 };
 
-// One run of the quiz. The constructor starts it; the destructor kills it if it still runs.
+// One run of the quiz. The constructor starts it; the destructor kills it if it still runs, and
+// the system kills it should the test die first (through pipesThenCat, the shell only: the quiz
+// under it then finds its input ended).
 struct Player {
   explicit Player(Via how, const Limits& limits = {}, Output output = Output::waits);
   ~Player();

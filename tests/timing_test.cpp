@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -11,42 +13,58 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
 
-// Ten right answers, each after its own wait, win the shortest game. The quiz's total time must
-// agree with the waits as the player measured them, from the question read in full to the
-// answer written: it starts its clock once the question is out, after the wait for the
-// operands, and stops it once the answer is in. The bounds hold on a loaded machine and
-// under the sanitizers: 0.15 s below for the printed rounding, the truncation to whole
-// milliseconds and the moments between the quiz's write and its clock reading; 0.35 s above
-// for ten answers read late.
-TEST(Timing, TotalTimeIsThePlayersOwn) {
+// The summary's times for a total of ms milliseconds over ten questions, formatted here: the
+// total in seconds to one decimal, and the average, truncated to whole milliseconds first, to
+// two.
+std::string timesFor(std::int64_t ms) {
+  const std::int64_t averageMs = ms / 10;
+  char text[96];
+  std::snprintf(text, sizeof text, "%.1f / %.2f", static_cast<double>(ms) / 1000.0,
+                static_cast<double>(averageMs) / 1000.0);
+  return text;
+}
+
+// Ten right answers, each after its own wait, win the shortest game. The quiz times an answer
+// from just after its question is written to just after the answer is read: longer than the
+// player's wait from reading the question in full to typing the answer, less the truncation to
+// whole milliseconds, and shorter than from reading the question to reading the verdict. Only
+// the moments between the quiz's write and the reads on either side can fall outside, a
+// millisecond an answer at the most even on a loaded machine. The summary's total and average
+// must come from one total in that range.
+TEST(Timing, TheSummarysTimesAreThePlayersOwn) {
   constexpr int waitsMs[] = {120, 40, 260, 0, 180, 90, 300, 10, 150, 220};
+  constexpr Ms slack{10};
   Player p{Via::pipes};
   expectStart(p);
   answer(p, "");
 
-  Clock::duration playerTotal{};
+  Clock::duration untilTyped{};
+  Clock::duration untilVerdict{};
   for (const int waitMs : waitsMs) {
     const Question q = readQuestion(p);
     const Clock::time_point asked = Clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-    playerTotal += Clock::now() - asked;
+    std::this_thread::sleep_for(Ms(waitMs));
+    untilTyped += Clock::now() - asked;
     answer(p, std::to_string(q.product()));
     expectNext(p, fastWord);
+    untilVerdict += Clock::now() - asked;
   }
 
   const std::string summary = readUntil(p, exitPrompt);
-  const std::size_t timesLine = summary.find("Общее время: ");
-  ASSERT_NE(timesLine, std::string::npos) << summary;
-  double quizTotal = 0;
-  double quizAverage = 0;
-  ASSERT_EQ(std::sscanf(summary.c_str() + timesLine, "Общее время: %lf сек., среднее %lf сек.",
-                        &quizTotal, &quizAverage),
-            2)
-      << summary;
-  const double player = std::chrono::duration<double>(playerTotal).count();
-  EXPECT_GE(quizTotal, player - 0.15) << summary;
-  EXPECT_LE(quizTotal, player + 0.35) << summary;
+  static const std::regex timesLine(R"(Общее время: (\d+\.\d) сек\., среднее (\d+\.\d\d) сек\.)");
+  std::smatch times;
+  ASSERT_TRUE(std::regex_search(summary, times, timesLine)) << summary;
+  const std::string printed = times[1].str() + " / " + times[2].str();
+  const std::int64_t least =
+      (std::chrono::floor<Ms>(untilTyped) - Ms(std::size(waitsMs)) - slack).count();
+  const std::int64_t most = (std::chrono::ceil<Ms>(untilVerdict) + slack).count();
+  bool agrees = false;
+  for (std::int64_t ms = least; ms <= most && !agrees; ++ms) agrees = timesFor(ms) == printed;
+  EXPECT_TRUE(agrees) << "printed " << printed << ", but the player's total lies from " << least
+                      << " ms (" << timesFor(least) << ") to " << most << " ms (" << timesFor(most)
+                      << ")";
 
   answer(p, "");
   expectExit(p, 0);
