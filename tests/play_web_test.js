@@ -12,22 +12,28 @@ const { chromium } = require('playwright-core');
 
 const [pageDir, serveMain, artefactDir] = process.argv.slice(2);
 
-const banner = [
-  '╔══════════════════════════════════════════════════════════╗',
-  '║ Проверка знания таблицы умножения                        ║',
-  '║                                                          ║',
-  '║ Версия 1.0                                               ║',
-  '╟──────────────────────────────────────────────────────────╢',
-  '║ Задача - решать предложенные примеры и набрать 50 баллов ║',
-  '╚══════════════════════════════════════════════════════════╝',
-  '',
-  'Начинаем?',
-  'Нажмите Enter для продолжения или Ctrl+C для выхода',
-  '',
-];
+// The game's texts and scoring, written once for every test in game_texts.json. A text's lines
+// as the terminal shows them; a text with each {name} filled in; a line's pattern, each {name} a
+// group. A text that follows another starts with the line end that closes the one before.
+const texts = require('./game_texts.json');
+const linesOf = (text) => text.split('\n');
+const filled = (text, values) => text.replace(/\{(\w+)\}/g, (_, name) => String(values[name]));
+const patternOf = (line, groups) => new RegExp(`^${line.replace(/[.*+?^$()|[\]\\]/g, '\\$&')
+  .replace(/\{(\w+)\}/g, (_, name) => `(${groups[name]})`)}$`);
 
-// The points for each verdict on a right answer; a wrong one costs 10.
-const points = { Восхитительно: 5, Отлично: 3, Хорошо: 2, Верно: 1 };
+const banner = linesOf(texts.banner + texts.startPrompt);
+
+// The points for each verdict on a right answer; a wrong one costs texts.wrongPoints.
+const points = Object.fromEntries(texts.grades.map(({ word, points }) => [word, points]));
+
+// The summary's lines before its time line.
+function summaryHead(asked, wrong) {
+  const wrongLine = wrong > 0 ? filled(texts.wrongCount, { wrong }) : '';
+  return linesOf(texts.won + filled(texts.asked, { asked }) + wrongLine).slice(1);
+}
+const decimals = (count) => `\\d+\\.\\d{${count}}`;
+const timesLine = patternOf(texts.times.slice(1),
+  { total: decimals(texts.totalDecimals), average: decimals(texts.averageDecimals) });
 
 const results = [];
 async function check(name, body) {
@@ -94,8 +100,8 @@ async function openGame(page, url) {
   return { lines, ms: Date.now() - started };
 }
 
-const question = /^(\d+)\. (\d+) x (\d+) = $/;
-const exitPrompt = ['', 'Нажмите Enter для для выхода', ''];
+const question = patternOf(texts.question.slice(1), { number: '\\d+', x: '\\d+', y: '\\d+' });
+const exitPrompt = linesOf(texts.exitPrompt).slice(1);
 
 function atExitPrompt(lines) {
   return exitPrompt.every((line, i) => lines.at(i - exitPrompt.length) === line);
@@ -134,13 +140,8 @@ async function paste(page, text) {
 
 // The banner and the start prompt as a screen reader should say them: in words, without the
 // frame.
-const bannerWords = [
-  'Проверка знания таблицы умножения',
-  'Версия 1.0',
-  'Задача - решать предложенные примеры и набрать 50 баллов',
-  'Начинаем?',
-  'Нажмите Enter для продолжения или Ctrl+C для выхода',
-];
+const bannerWords = banner.map((line) => line.replace(/[\u2500-\u257F]/g, '').trim())
+  .filter((line) => line !== '');
 
 // What the page's live region has said, a paragraph at a time.
 async function spokenLines(page) {
@@ -258,14 +259,14 @@ async function playWholeGame(page, answerWith = answer, pressEnter = (p) => p.ke
   let errors = 0;
   for (const { m, x, y, echo, value } of asked) {
     const verdictLine = lines[expected.length + (echo === null ? 0 : 1)];
-    let verdict = `!!! - неправильно (${x} x ${y} = ${x * y})`;
+    let verdict = filled(texts.wrong, { x, y, product: x * y });
     if (value === x * y) {
       const word = Object.keys(points).find((w) => verdictLine.endsWith(w));
       assert.ok(word, `a right answer to question ${m} gets a verdict: ${verdictLine}`);
       verdict = word;
       score += points[word];
     } else {
-      score -= 10;
+      score += texts.wrongPoints;
       errors += 1;
     }
     if (echo === null) {
@@ -273,19 +274,19 @@ async function playWholeGame(page, answerWith = answer, pressEnter = (p) => p.ke
     } else {
       expected.push(`${m}. ${x} x ${y} = ${echo}`, verdict);
     }
-    if (score >= 50) assert.equal(m, asked.length, 'the game ends once the score reaches 50');
+    if (score >= texts.pointsToWin) {
+      assert.equal(m, asked.length, `the game ends once the score reaches ${texts.pointsToWin}`);
+    }
   }
-  assert.ok(score >= 50, `the game ended at ${score} points`);
-  const times = /^Общее время: (\d+\.\d) сек\., среднее (\d+\.\d\d) сек\.$/.exec(lines.at(-4));
+  assert.ok(score >= texts.pointsToWin, `the game ended at ${score} points`);
+  const times = timesLine.exec(lines.at(-4));
   assert.ok(times, `the time line: ${lines.at(-4)}`);
   // The total is rounded to a tenth; the average is cut to whole milliseconds, then rounded to
   // a hundredth.
   const [total, average] = [Number(times[1]), Number(times[2])];
   assert.ok(Math.abs(average * asked.length - total) <= 0.05 + asked.length * 0.006 + 1e-9,
     `total ${total} and average ${average} of ${asked.length} answers agree`);
-  expected.push('', 'Ура!!! Вы выиграли!', `Всего было задано вопросов: ${asked.length}`);
-  if (errors > 0) expected.push(`Неправильных ответов: ${errors}`);
-  expected.push(lines.at(-4), ...exitPrompt);
+  expected.push(...summaryHead(asked.length, errors), lines.at(-4), ...exitPrompt);
   assert.deepEqual(lines, expected);
   return { count: asked.length, lines };
 }
