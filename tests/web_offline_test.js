@@ -13,9 +13,20 @@ const { chromium } = require('playwright-core');
 
 const [pageDir, cmake, workerScript, artefactDir] = process.argv.slice(2);
 
-const startPrompt = 'Нажмите Enter для продолжения или Ctrl+C для выхода';
-const exitPrompt = 'Нажмите Enter для для выхода';
-const question = /^(\d+)\. (\d+) x (\d+) = $/;
+// The game's texts, written once for every test in game_texts.json: the prompts' last lines, a
+// question's line and the summary's first and time lines as patterns.
+const texts = require('./game_texts.json');
+const lastLine = (text) => text.trimEnd().split('\n').at(-1);
+const linePattern = (text, numbers) => new RegExp(`^${text.replace(/^\n+/, '')
+  .replace(/[.*+?^$()|[\]\\]/g, '\\$&')
+  .replace(/\{(\w+)\}/g, (_, name) => numbers[name] ?? '(\\d+)')}$`);
+const startPrompt = lastLine(texts.startPrompt);
+const exitPrompt = lastLine(texts.exitPrompt);
+const question = linePattern(texts.question, {});
+const won = lastLine(texts.won);
+const timesLine = linePattern(texts.times, {
+  total: `\\d+\\.\\d{${texts.totalDecimals}}`, average: `\\d+\\.\\d{${texts.averageDecimals}}`,
+});
 
 // What the page keeps: every file of its folder but the worker, the servers' settings and the
 // icons in PNG, which only installing the page asks for.
@@ -207,8 +218,8 @@ async function main() {
       await page.reload();
       await waitForScreen(page, atStartPrompt, 'start prompt');
       const lines = await playToSummary(page);
-      assert.match(lines.at(-4), /^Общее время: \d+\.\d сек\., среднее \d+\.\d\d сек\.$/);
-      assert.ok(lines.includes('Ура!!! Вы выиграли!'), 'the game is won');
+      assert.match(lines.at(-4), timesLine);
+      assert.ok(lines.includes(won), 'the game is won');
       await page.screenshot({ path: path.join(artefactDir, 'offline.png') });
     });
 
