@@ -920,11 +920,10 @@ std::string patternOf(std::string_view format,
   static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
   // A placeholder's braces are escaped with the rest of the text, and found so.
   std::string text = std::regex_replace(std::string(format), special, R"(\$&)");
-  std::vector<std::pair<std::string, std::string>> groups;
   for (const auto& [name, pattern] : values) {
-    groups.emplace_back("\\{" + std::string(name) + "\\}", "(" + pattern + ")");
-  }
-  for (const auto& [placeholder, group] : groups) {
+    std::string placeholder = "\\{";
+    placeholder.append(name).append("\\}");
+    const std::string group = "(" + pattern + ")";
     for (std::size_t at = 0; (at = text.find(placeholder, at)) != std::string::npos;) {
       text.replace(at, placeholder.size(), group);
       at += group.size();
