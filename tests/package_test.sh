@@ -102,18 +102,10 @@ zcat "$root/usr/share/doc/timesquiz/changelog.gz" | head -n1 | grep -q '^timesqu
 status=0
 PATH=$root/usr/games timesquiz <&- >"$work/output" || status=$?
 ((status == 1)) || fail "exit status $status with closed input"
-cat >"$work/expected" <<'TEXT'
-╔══════════════════════════════════════════════════════════╗
-║ Проверка знания таблицы умножения                        ║
-║                                                          ║
-║ Версия 1.0                                               ║
-╟──────────────────────────────────────────────────────────╢
-║ Задача - решать предложенные примеры и набрать 50 баллов ║
-╚══════════════════════════════════════════════════════════╝
-
-Начинаем?
-Нажмите Enter для продолжения или Ctrl+C для выхода
-
-TEXT
+# Its texts are written once for every test, in game_texts.json.
+python3 -c 'import json, sys
+texts = json.load(open(sys.argv[1], encoding="utf-8"))
+sys.stdout.buffer.write((texts["banner"] + texts["startPrompt"] + "\n").encode())' \
+  "$source_dir/tests/game_texts.json" >"$work/expected"
 cmp "$work/expected" "$work/output" || fail "output with closed input:"$'\n'"$(cat "$work/output")"
 echo "package test: $deb passed"

@@ -51,7 +51,8 @@ TEST(PlayLimits, WithoutASecondThreadEachGameIsWonWithItsOwnQuestions) {
       expectNext(p, wrongText(q));
     }
     // Each wrong answer cost 10 points; 5 for each fast right one wins them back and the game.
-    constexpr int rightAnswers = 2 * wrongAnswers + static_cast<int>(pointsToWin / 5);
+    constexpr int rightAnswers =
+        static_cast<int>((-wrongPoints * wrongAnswers + pointsToWin) / grades[0].points);
     answerRight(p, rightAnswers);
     expectSummary(p, wrongAnswers + rightAnswers, wrongAnswers);
     answer(p, "");

@@ -500,8 +500,8 @@ long peakMemoryReading(std::size_t zeros) {
   const std::string rest = readRest(p);
   if (value == q.product()) {
     // So long a read can take seconds in a sanitizer build: any right answer's word will do.
-    EXPECT_TRUE(rest == std::string(fastWord) + "\n" || rest == "Отлично\n" || rest == "Хорошо\n" ||
-                rest == "Верно\n")
+    EXPECT_TRUE(std::any_of(std::begin(grades), std::end(grades),
+                            [&](const Grade& grade) { return rest == std::string(grade.word) + "\n"; }))
         << rest;
   } else {
     EXPECT_EQ(rest, wrongText(q) + "\n");
@@ -548,7 +548,7 @@ TEST(PlayPipes, AGameEndsWithTheTestThatStartedIt) {
   ASSERT_TRUE(reported) << "the driver could not start a game";
   int status = 0;
   pid_t ended = 0;
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+  const auto deadline = std::chrono::steady_clock::now() + basePatience;
   while ((ended = waitpid(game, &status, WNOHANG)) == 0 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -85,8 +85,9 @@ TEST(PlayTerminal, TimeWhileCtrlSHoldsTheQuestionBackDoesNotCount) {
   expectExit(p, 1);
 }
 
-// A right answer held past 2 s is graded "Отлично", past 3 s "Хорошо", by the game's own clock:
-// the player holds it back well past each bound and well short of the next. The points show in
+// A right answer held past 2 s is graded "Отлично", past 3 s "Хорошо" (the second and third
+// grades), by the game's own clock: the player holds it back well past each bound and well short
+// of the next. The points show in
 // when the game ends: nine fast answers make 45; the first held answer must leave the game going
 // (earning at most 4, not the fast 5), and the second must end it at question 11 (the two earning
 // 5 together). Played in both orders, so that each word is held to at most 4.
@@ -96,8 +97,8 @@ TEST(PlayTerminal, AnswersHeldBackEarnLessAsTheTimeGrows) {
     std::chrono::milliseconds wait;
     std::string_view word;
   };
-  constexpr Held good{2400ms, "Отлично"};
-  constexpr Held fair{3500ms, "Хорошо"};
+  constexpr Held good{std::chrono::milliseconds(grades[1].fromMs) + 400ms, grades[1].word};
+  constexpr Held fair{std::chrono::milliseconds(grades[2].fromMs) + 500ms, grades[2].word};
   const Held orders[][2] = {{good, fair}, {fair, good}};
   for (const auto& order : orders) {
     SCOPED_TRACE(std::string(order[0].word) + " first");

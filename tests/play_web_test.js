@@ -443,8 +443,8 @@ for (const [width, height, touch] of screens) {
     });
     await openGame(sized, url);
     // The terminal draws what it holds a frame later.
-    await sized.waitForFunction(() => document.querySelector('.xterm-rows').textContent
-      .includes('Нажмите Enter для продолжения'));
+    await sized.waitForFunction((prompt) => document.querySelector('.xterm-rows').textContent
+      .includes(prompt), texts.startPrompt);
     // A phone's browser widens its window to a page too wide for it, so the window's size is
     // the one asked for, not the one it reports.
     const seen = await sized.evaluate(([width, height]) => {

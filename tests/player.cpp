@@ -1,4 +1,5 @@
-// Starting the quiz behind pipes or a pseudo-terminal, and reading and typing with time limits.
+// Starting the quiz behind pipes, a pseudo-terminal or a Windows console under Wine, and reading
+// and typing with time limits.
 #include "player.h"
 
 #include <fcntl.h>
@@ -21,8 +22,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <thread>
+#include <utility>
 
 #include "child_of_test.h"
 
@@ -53,6 +56,13 @@ std::string printable(std::string_view text) {
 }
 
 std::string_view unread(const Player& p) { return std::string_view(p.seen).substr(p.taken); }
+
+bool underWine(Via via) {
+  return via == Via::winePipes || via == Via::winePipesThenCat || via == Via::wineConsole;
+}
+
+// Whether the player types at a terminal, the quiz's own or the one Wine's console is drawn on.
+bool atTerminal(Via via) { return via == Via::terminal || via == Via::wineConsole; }
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -171,13 +181,21 @@ std::vector<std::string> environmentFor(const Limits& limits) {
   return variables;
 }
 
-void startThroughPipes(Player& p, const char* const* argv, const Limits& limits, Output output) {
+// The pointers that exec takes, to strings that outlive the call.
+std::vector<const char*> pointersTo(const std::vector<std::string>& strings) {
+  std::vector<const char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (const std::string& text : strings) pointers.push_back(text.c_str());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+void startThroughPipes(Player& p, const std::vector<std::string>& command, const Limits& limits,
+                       Output output) {
   const Unprivileged who = unprivileged();
   const std::vector<std::string> variables = environmentFor(limits);
-  std::vector<const char*> envp;
-  envp.reserve(variables.size() + 1);
-  for (const std::string& variable : variables) envp.push_back(variable.c_str());
-  envp.push_back(nullptr);
+  const std::vector<const char*> envp = pointersTo(variables);
+  const std::vector<const char*> argv = pointersTo(command);
   std::array<int, 2> in{};
   std::array<int, 2> out{};
   std::array<int, 2> err{};
@@ -200,7 +218,7 @@ void startThroughPipes(Player& p, const char* const* argv, const Limits& limits,
     resetSignals();
     if (!applyLimits(limits, who)) _exit(126);
     endWithTest(test);
-    execve(argv[0], const_cast<char* const*>(argv), const_cast<char* const*>(envp.data()));
+    execve(argv[0], const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
     _exit(127);
   }
   close(in[0]);
@@ -259,8 +277,20 @@ void fillBeforeStart(int master, std::string_view filler) {
 // A terminal as a person has it: canonical lines with echo, Ctrl+C as the interrupt, Ctrl+D as
 // end of input, Ctrl+S and Ctrl+Q to stop and restart output, Enter's carriage return read as a
 // line feed. Only the output's line feeds are left as they are, so that the quiz's bytes reach
-// the test unchanged.
-void startAtTerminal(Player& p, const char* const* argv, Output output) {
+// the test unchanged. For Wine's console, whose host takes the terminal over and draws on it, a
+// window of 25 rows of 80 columns, an xterm, and no suspend character: Ctrl+Z would stop Wine
+// rather than reach the console as the key it is on Windows.
+void startAtTerminal(Player& p, const std::vector<std::string>& command, Output output) {
+  const bool console = p.via == Via::wineConsole;
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!console || !std::string_view(*variable).starts_with("TERM=")) {
+      variables.emplace_back(*variable);
+    }
+  }
+  if (console) variables.emplace_back("TERM=xterm");
+  const std::vector<const char*> envp = pointersTo(variables);
+  const std::vector<const char*> argv = pointersTo(command);
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   std::array<char, 128> name{};
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 ||
@@ -271,12 +301,19 @@ void startAtTerminal(Player& p, const char* const* argv, Output output) {
   termios modes{};
   if (slave < 0 || tcgetattr(slave, &modes) != 0) std::abort();
   modes.c_iflag |= ICRNL | IXON;
-  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+  if (!console) modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
   modes.c_lflag |= ISIG | ICANON | ECHO | ECHOE | ECHOK | ECHOCTL | IEXTEN;
   modes.c_cc[VINTR] = 0x03;
   modes.c_cc[VEOF] = 0x04;
   modes.c_cc[VSTOP] = 0x13;
   modes.c_cc[VSTART] = 0x11;
+  if (console) {
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
+    winsize window{};
+    window.ws_row = 25;
+    window.ws_col = 80;
+    ioctl(slave, TIOCSWINSZ, &window);
+  }
   if (output != Output::waits) {
     modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     // The quiz's standard input, output and error are this one open file, so its input is
@@ -299,7 +336,7 @@ void startAtTerminal(Player& p, const char* const* argv, Output output) {
     dup2(slave, STDERR_FILENO);
     resetSignals();
     fillBeforeStart(master, filler);
-    execv(argv[0], const_cast<char* const*>(argv));
+    execve(argv[0], const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
     _exit(127);
   }
   // With the last slave descriptor gone when the quiz ends, reading the master ends too.
@@ -314,7 +351,7 @@ void startAtTerminal(Player& p, const char* const* argv, Output output) {
   setNonBlocking(master);
   // Reading now would make room before the quiz's first write: wait until it has met the full
   // terminal. Should its first texts have fitted after all, the test goes on after a while.
-  const auto deadline = Clock::now() + patience / 5;
+  const auto deadline = Clock::now() + p.patience / 5;
   while (output == Output::cramped && !terminalHasNoRoom(master) && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -337,7 +374,8 @@ void giveUp(Player& p, const std::string& why) {
                 << "\nand on standard error: " << printable(p.errorText);
   p.stuck = true;
   if (!p.reaped && p.pid > 0) {
-    kill(p.pid, SIGKILL);
+    // At a terminal the quiz leads a session of its own: Wine's console host goes with it.
+    kill(atTerminal(p.via) ? -p.pid : p.pid, SIGKILL);
     reap(p, 0);
   }
 }
@@ -360,6 +398,34 @@ bool drain(int fd, std::string& text) {
   }
 }
 
+// Wine's console host draws on the terminal with a few control sequences of its own: it hides
+// the cursor while it writes, erases the rest of a line, and moves right over blanks at a line's
+// end. The text on the screen is what they leave: the cursor movement as the blanks it passes,
+// the rest dropped, and line ends without their carriage returns. Any other sequence stays in the
+// text, so that a new one fails the test rather than pass unseen.
+std::string screenText(std::string_view raw) {
+  static const std::regex drawing(R"(\x1B\[(\?25[lh]|K|(\d+)C)|\r)");
+  std::string text;
+  auto from = raw.cbegin();
+  for (std::cregex_iterator it(raw.cbegin(), raw.cend(), drawing), end; it != end; ++it) {
+    text.append(from, (*it)[0].first);
+    if ((*it)[2].matched) text.append(std::stoul((*it)[2].str()), ' ');
+    from = (*it)[0].second;
+  }
+  text.append(from, raw.cend());
+  return text;
+}
+
+// Takes whatever the quiz's output has; false once it has ended. At a Windows console the screen
+// is drawn again from every byte so far, since a control sequence or a character may come in
+// pieces.
+bool takeOutput(Player& p) {
+  if (p.via != Via::wineConsole) return drain(p.output, p.seen);
+  const bool open = drain(p.output, p.raw);
+  p.seen = screenText(p.raw);
+  return open;
+}
+
 // Waits up to timeout for any output, and takes what there is.
 void pump(Player& p, std::chrono::milliseconds timeout) {
   std::array<pollfd, 2> fds{};
@@ -370,7 +436,7 @@ void pump(Player& p, std::chrono::milliseconds timeout) {
   for (nfds_t i = 0; i < count; ++i) {
     if (fds[i].revents == 0) continue;
     if (fds[i].fd == p.output) {
-      if (!drain(p.output, p.seen)) p.outputEnded = true;
+      if (!takeOutput(p)) p.outputEnded = true;
     } else if (!drain(p.errors, p.errorText)) {
       p.errorsEnded = true;
     }
@@ -380,7 +446,7 @@ void pump(Player& p, std::chrono::milliseconds timeout) {
 // Waits until done() holds; a failure if patience runs out or the output ends first.
 template <typename Done>
 bool awaitOutput(Player& p, Done done, const std::string& what) {
-  const auto deadline = Clock::now() + patience;
+  const auto deadline = Clock::now() + p.patience;
   while (!done()) {
     if (p.stuck) return false;
     if (p.outputEnded) {
@@ -390,7 +456,7 @@ bool awaitOutput(Player& p, Done done, const std::string& what) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
-      giveUp(p, "No " + what + " within " + std::to_string(patience.count()) + " ms.");
+      giveUp(p, "No " + what + " within " + std::to_string(p.patience.count()) + " ms.");
       return false;
     }
     pump(p, left);
@@ -427,38 +493,80 @@ Shape parseQuestion(std::string_view text, Question& q) {
     }
     return shape == Shape::complete;
   };
-  if (literal("\n") && number(q.number) && literal(". ") && number(q.x) && literal(" x ") &&
-      number(q.y) && literal(" = ")) {
-    q.text = std::string(text.substr(0, at));
+  std::string_view format = questionFormat;
+  while (!format.empty() && shape == Shape::complete) {
+    const std::size_t open = std::min(format.find('{'), format.size());
+    if (open > 0) {
+      literal(format.substr(0, open));
+      format.remove_prefix(open);
+      continue;
+    }
+    const std::size_t close = format.find('}');
+    const std::string_view name = format.substr(1, close - 1);
+    number(name == "number" ? q.number : name == "x" ? q.x : q.y);
+    format.remove_prefix(close + 1);
   }
+  if (shape == Shape::complete) q.text = std::string(text.substr(0, at));
   return shape;
+}
+
+// After a run under Wine has ended: takes what its pipes or terminal still hold, until nothing
+// comes for a moment. Wine's server may keep them open after the quiz is gone, so their end is
+// not waited for.
+void settle(Player& p) {
+  constexpr std::chrono::milliseconds quiet{100};
+  for (;;) {
+    const std::size_t before = p.seen.size() + p.raw.size() + p.errorText.size();
+    pump(p, quiet);
+    if (p.seen.size() + p.raw.size() + p.errorText.size() == before) return;
+  }
+}
+
+// The quiz alone, or behind the shell of pipesThenCat, at how's place.
+std::vector<std::string> gameCommand(Via how, const Limits& limits) {
+  const std::string quiz = limits.noThreads ? quizForAnyone() : QUIZ_PATH;
+  const std::string thenCat = R"("$@"; echo "exit $?"; cat)";
+  switch (how) {
+    case Via::pipes:
+    case Via::terminal:
+      return {quiz};
+    case Via::pipesThenCat:
+      return {"/bin/sh", "-c", thenCat, "sh", quiz};
+    case Via::winePipes:
+    case Via::wineConsole:
+      return wineCommand({"wine", QUIZ_EXE});
+    case Via::winePipesThenCat:
+      return {"/bin/sh", "-c", thenCat, "sh", WINE_SCRIPT, "wine", QUIZ_EXE};
+  }
+  return {};
+}
+
+void start(Player& p, const std::vector<std::string>& command, const Limits& limits,
+           Output output) {
+  // A quiz that has ended must fail a test that types to it, not kill the test program.
+  signal(SIGPIPE, SIG_IGN);
+  if (atTerminal(p.via)) {
+    startAtTerminal(p, command, output);
+  } else {
+    startThroughPipes(p, command, limits, output);
+  }
 }
 
 }  // namespace
 
-Player::Player(Via how, const Limits& limits, Output output) : via(how) {
-  // A quiz that has ended must fail a test that types to it, not kill the test program.
-  signal(SIGPIPE, SIG_IGN);
-  static const std::string quiz = QUIZ_PATH;
-  static const std::string quizThenCat = "'" + quiz + "'; echo \"exit $?\"; cat";
-  const char* const alone[] = {limits.noThreads ? quizForAnyone().c_str() : quiz.c_str(), nullptr};
-  const char* const withCat[] = {"/bin/sh", "-c", quizThenCat.c_str(), nullptr};
-  switch (how) {
-    case Via::pipes:
-      startThroughPipes(*this, alone, limits, output);
-      break;
-    case Via::pipesThenCat:
-      startThroughPipes(*this, withCat, limits, output);
-      break;
-    case Via::terminal:
-      startAtTerminal(*this, alone, output);
-      break;
-  }
+Player::Player(Via how, const Limits& limits, Output output)
+    : via(how), patience(underWine(how) ? basePatience * wineSlowness : basePatience) {
+  start(*this, gameCommand(how, limits), limits, output);
+}
+
+Player::Player(Via how, const std::vector<std::string>& command)
+    : via(how), patience(underWine(how) ? basePatience * wineSlowness : basePatience) {
+  start(*this, command, {}, Output::waits);
 }
 
 Player::~Player() {
   if (!reaped && pid > 0) {
-    kill(pid, SIGKILL);
+    kill(atTerminal(via) ? -pid : pid, SIGKILL);
     reap(*this, 0);
   }
   // At a terminal, input and output are the one master.
@@ -482,11 +590,11 @@ int fillOutput(Player& p, std::string_view line) {
   std::string lines;
   for (int i = 0; i < linesAtATime; ++i) lines += line;
   int typed = 0;
-  const auto deadline = Clock::now() + patience;
+  const auto deadline = Clock::now() + p.patience;
   while (!full() && !p.stuck) {
     if (Clock::now() > deadline) {
-      giveUp(p,
-             "The quiz's output did not fill within " + std::to_string(patience.count()) + " ms.");
+      giveUp(p, "The quiz's output did not fill within " + std::to_string(p.patience.count()) +
+                    " ms.");
       break;
     }
     type(p, lines);
@@ -498,7 +606,26 @@ int fillOutput(Player& p, std::string_view line) {
   return typed;
 }
 
+// Wine's console host takes the terminal over from its line discipline, which echoes and edits
+// lines of its own until then; false when it never does.
+bool awaitConsole(Player& p) {
+  const auto deadline = Clock::now() + p.patience;
+  while (!p.consoleTaken && !p.stuck) {
+    termios modes{};
+    tcgetattr(p.input, &modes);
+    p.consoleTaken = (modes.c_lflag & ECHO) == 0;
+    if (p.consoleTaken) break;
+    if (Clock::now() > deadline) {
+      giveUp(p, "Wine's console never took the terminal.");
+      return false;
+    }
+    pump(p, std::chrono::milliseconds(10));
+  }
+  return !p.stuck;
+}
+
 void type(Player& p, std::string_view text) {
+  if (p.via == Via::wineConsole && !awaitConsole(p)) return;
   auto lastProgress = Clock::now();
   while (!text.empty() && !p.stuck) {
     const ssize_t written = write(p.input, text.data(), text.size());
@@ -511,20 +638,20 @@ void type(Player& p, std::string_view text) {
       giveUp(p, "Typing failed: the quiz no longer reads its input.");
       return;
     }
-    if (Clock::now() - lastProgress > patience) {
-      giveUp(p, "The quiz read none of the typed text for " + std::to_string(patience.count()) +
+    if (Clock::now() - lastProgress > p.patience) {
+      giveUp(p, "The quiz read none of the typed text for " + std::to_string(p.patience.count()) +
                     " ms.");
       return;
     }
     // Keep taking the output meanwhile, so that the quiz never waits on the test.
     std::array<pollfd, 2> fds{{{p.input, POLLOUT, 0}, {p.output, POLLIN, 0}}};
     poll(fds.data(), p.outputEnded || p.output == p.input ? 1 : 2, 100);
-    if (!p.outputEnded && !drain(p.output, p.seen)) p.outputEnded = true;
+    if (!p.outputEnded && !takeOutput(p)) p.outputEnded = true;
   }
 }
 
 void answer(Player& p, std::string_view line) {
-  if (p.via == Via::terminal) {
+  if (atTerminal(p.via)) {
     type(p, std::string(line) + "\r");
     expectNext(p, std::string(line) + "\n");
   } else {
@@ -579,9 +706,62 @@ Question readQuestion(Player& p) {
   return q;
 }
 
+std::optional<Question> nextQuestion(Player& p) {
+  bool summary = false;
+  const auto decided = [&] {
+    const std::string_view got = unread(p);
+    if (got.starts_with(wonText)) return summary = true;
+    Question q;
+    return parseQuestion(got, q) != Shape::partial && !wonText.starts_with(got);
+  };
+  if (!awaitOutput(p, decided, "question or summary") || summary) return std::nullopt;
+  const Question q = readQuestion(p);
+  if (p.stuck) return std::nullopt;
+  return q;
+}
+
+std::vector<std::string> readMatch(Player& p, const std::regex& pattern) {
+  std::smatch match;
+  const auto found = [&] {
+    return std::regex_search(p.seen.cbegin() + static_cast<std::ptrdiff_t>(p.taken),
+                             p.seen.cend(), match, pattern,
+                             std::regex_constants::match_continuous);
+  };
+  if (!awaitOutput(p, found, "text that matches the test's pattern")) return {};
+  std::vector<std::string> groups(match.begin(), match.end());
+  p.taken += groups[0].size();
+  return groups;
+}
+
+bool expectVerdict(Player& p, const Question& q, std::int64_t value) {
+  if (value != q.product()) {
+    p.score += wrongPoints;
+    ++p.wrongAnswers;
+    return expectNext(p, wrongText(q));
+  }
+  if (!underWine(p.via)) {
+    p.score += grades[0].points;
+    return expectNext(p, fastWord);
+  }
+  // Up to the line end that the next text begins with.
+  static const std::regex line("[^\n]*(?=\n)");
+  const std::vector<std::string> verdict = readMatch(p, line);
+  if (verdict.empty()) return false;
+  for (const Grade& grade : grades) {
+    if (verdict[0] != grade.word) continue;
+    p.score += grade.points;
+    return true;
+  }
+  giveUp(p, "Expected a right answer's verdict to question " + std::to_string(q.number) +
+                ", but got: " + printable(verdict[0]));
+  return false;
+}
+
 void endInput(Player& p) {
   if (p.via == Via::terminal) {
     type(p, "\x04");
+  } else if (p.via == Via::wineConsole) {
+    type(p, "\x1A\r");
   } else if (p.input >= 0) {
     close(p.input);
     p.input = -1;
@@ -589,15 +769,17 @@ void endInput(Player& p) {
 }
 
 void closeOutput(Player& p) {
-  if (p.via != Via::terminal && p.output >= 0) {
+  if (!atTerminal(p.via) && p.output >= 0) {
     close(p.output);
     p.output = -1;
     p.outputEnded = true;
   }
 }
 
+// Through pipes under Wine, SIGINT reaches the console control handler, as Ctrl+C does in a
+// console.
 void interrupt(Player& p) {
-  if (p.via == Via::terminal) {
+  if (atTerminal(p.via)) {
     type(p, "\x03");
   } else if (!p.stuck) {
     kill(p.pid, SIGINT);
@@ -606,12 +788,12 @@ void interrupt(Player& p) {
 
 bool printsAnything(Player& p) {
   const auto enough = [&] { return !unread(p).empty() || p.outputEnded; };
-  const auto deadline = Clock::now() + patience;
+  const auto deadline = Clock::now() + p.patience;
   while (!enough() && !p.stuck) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
-      giveUp(p, "The quiz printed nothing within " + std::to_string(patience.count()) + " ms.");
+      giveUp(p, "The quiz printed nothing within " + std::to_string(p.patience.count()) + " ms.");
       return false;
     }
     pump(p, left);
@@ -620,16 +802,23 @@ bool printsAnything(Player& p) {
 }
 
 std::string readRest(Player& p) {
-  const auto deadline = Clock::now() + patience;
+  const auto deadline = Clock::now() + p.patience;
   while (!p.outputEnded && !p.stuck) {
+    if (underWine(p.via)) {
+      reap(p, WNOHANG);
+      if (p.reaped) {
+        settle(p);
+        break;
+      }
+    }
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
-      giveUp(p,
-             "The quiz's output did not end within " + std::to_string(patience.count()) + " ms.");
+      giveUp(p, "The quiz's output did not end within " + std::to_string(p.patience.count()) +
+                    " ms.");
       return {};
     }
-    pump(p, left);
+    pump(p, underWine(p.via) ? std::min(left, std::chrono::milliseconds(10)) : left);
   }
   std::string rest(unread(p));
   p.taken = p.seen.size();
@@ -637,17 +826,21 @@ std::string readRest(Player& p) {
 }
 
 Ending waitExit(Player& p) {
-  const auto deadline = Clock::now() + patience;
+  const auto deadline = Clock::now() + p.patience;
   for (;;) {
     if (p.stuck) return p.ending;
     reap(p, WNOHANG);
     if (p.reaped) break;
     if (Clock::now() > deadline) {
-      giveUp(p, "The quiz did not end within " + std::to_string(patience.count()) + " ms.");
+      giveUp(p, "The quiz did not end within " + std::to_string(p.patience.count()) + " ms.");
       return p.ending;
     }
     // Taking its output meanwhile also paces the loop.
     pump(p, std::chrono::milliseconds(2));
+  }
+  if (underWine(p.via)) {
+    settle(p);
+    return p.ending;
   }
   while (!p.errorsEnded && Clock::now() < deadline) pump(p, std::chrono::milliseconds(100));
   return p.ending;
@@ -702,9 +895,54 @@ void expectExit(Player& p, int code) {
   EXPECT_EQ(p.errorText, "");
 }
 
+std::vector<std::string> wineCommand(const std::vector<std::string>& program) {
+  std::vector<std::string> command = {WINE_SCRIPT};
+  command.insert(command.end(), program.begin(), program.end());
+  return command;
+}
+
+std::string filled(std::string_view format,
+                   const std::vector<std::pair<std::string_view, std::string>>& values) {
+  std::string text(format);
+  for (const auto& [name, value] : values) {
+    std::string placeholder = "{";
+    placeholder.append(name).push_back('}');
+    for (std::size_t at = 0; (at = text.find(placeholder, at)) != std::string::npos;) {
+      text.replace(at, placeholder.size(), value);
+      at += value.size();
+    }
+  }
+  return text;
+}
+
+std::string patternOf(std::string_view format,
+                      const std::vector<std::pair<std::string_view, std::string>>& values) {
+  static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+  // A placeholder's braces are escaped with the rest of the text, and found so.
+  std::string text = std::regex_replace(std::string(format), special, R"(\$&)");
+  for (const auto& [name, pattern] : values) {
+    std::string placeholder = "\\{";
+    placeholder.append(name).append("\\}");
+    const std::string group = "(" + pattern + ")";
+    for (std::size_t at = 0; (at = text.find(placeholder, at)) != std::string::npos;) {
+      text.replace(at, placeholder.size(), group);
+      at += group.size();
+    }
+  }
+  return text;
+}
+
+const std::regex& timesPattern() {
+  const auto decimal = [](int decimals) { return R"(\d+\.\d{)" + std::to_string(decimals) + "}"; };
+  static const std::regex pattern(patternOf(
+      timesFormat, {{"total", decimal(totalDecimals)}, {"average", decimal(averageDecimals)}}));
+  return pattern;
+}
+
 std::string wrongText(const Question& q) {
-  return "!!! - неправильно (" + std::to_string(q.x) + " x " + std::to_string(q.y) + " = " +
-         std::to_string(q.product()) + ")";
+  return filled(wrongFormat, {{"x", std::to_string(q.x)},
+                              {"y", std::to_string(q.y)},
+                              {"product", std::to_string(q.product())}});
 }
 
 std::string verdictFor(const Question& q, std::int64_t value) {
@@ -717,30 +955,43 @@ void answerRight(Player& p, int count) {
   for (int i = 0; i < count && !p.stuck; ++i) {
     const Question q = readQuestion(p);
     answer(p, std::to_string(q.product()));
-    expectNext(p, fastWord);
+    expectVerdict(p, q, q.product());
   }
 }
 
+bool answerRightToTheEnd(Player& p) {
+  while (const std::optional<Question> q = nextQuestion(p)) {
+    if (p.score >= pointsToWin) {
+      giveUp(p, "The game went on after the goal.");
+      return false;
+    }
+    answer(p, std::to_string(q->product()));
+    if (!expectVerdict(p, *q, q->product())) return false;
+  }
+  if (p.stuck) return false;
+  EXPECT_GE(p.score, pointsToWin) << "the game was won short of the goal";
+  return p.score >= pointsToWin;
+}
+
 void expectSummary(Player& p, std::int64_t asked, std::int64_t wrong) {
-  std::string head =
-      "\n\nУра!!! Вы выиграли!\nВсего было задано вопросов: " + std::to_string(asked);
-  if (wrong > 0) head += "\nНеправильных ответов: " + std::to_string(wrong);
+  std::string head = std::string(wonText) + filled(askedFormat, {{"asked", std::to_string(asked)}});
+  if (wrong > 0) head += filled(wrongCountFormat, {{"wrong", std::to_string(wrong)}});
   if (!expectNext(p, head)) return;
   const std::string rest = readUntil(p, exitPrompt);
   if (p.stuck) return;
   const std::string times = rest.substr(0, rest.size() - exitPrompt.size());
-  static const std::regex pattern(R"(\nОбщее время: \d+\.\d сек\., среднее \d+\.\d\d сек\.)");
-  EXPECT_TRUE(std::regex_match(times, pattern)) << printable(times);
+  EXPECT_TRUE(std::regex_match(times, timesPattern())) << printable(times);
 }
 
-void reach(Player& p, Stage stage) {
+bool reach(Player& p, Stage stage) {
   expectStart(p);
-  if (stage == Stage::start) return;
+  if (stage == Stage::start) return !p.stuck;
   answer(p, "");
   if (stage == Stage::question) {
     readQuestion(p);
-    return;
+    return !p.stuck;
   }
-  answerRight(p, 10);
-  expectSummary(p, 10, 0);
+  answerRightToTheEnd(p);
+  expectSummary(p, static_cast<std::int64_t>(p.questions.size()), p.wrongAnswers);
+  return !p.stuck;
 }

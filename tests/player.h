@@ -1,4 +1,5 @@
-// Plays the built quiz as a person would: through pipes or at a pseudo-terminal.
+// Plays a built quiz as a person would, the Linux build or the Windows one under Wine: through
+// pipes, at a pseudo-terminal, or at a Windows console.
 #pragma once
 
 #include <sys/resource.h>
@@ -6,18 +7,25 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "game_texts.h"
 
-// How the quiz meets its player.
+// Which quiz runs, and how it meets its player.
 enum class Via {
   pipes,         // standard input and output are pipes; standard error is a pipe of its own
   pipesThenCat,  // as pipes, through `sh -c 'timesquiz; echo "exit $?"; cat'`, which shows what the
                  // quiz left unread in its input
   terminal,      // a new pseudo-terminal is the controlling terminal and standard 0, 1 and 2
+  // The Windows timesquiz.exe under Wine (tests/wine.sh), the same three ways; at a terminal,
+  // Wine's console host maps the terminal to a Windows console and draws its screen there.
+  winePipes,
+  winePipesThenCat,
+  wineConsole,
 };
 
 // What the quiz's output does when the test reads late.
@@ -40,7 +48,10 @@ inline constexpr std::size_t crampedFiller = 19456;
 
 // How long any wait on the quiz may last before it is killed and the test fails; generous for
 // sanitizer builds. A wait for the quiz to read what was typed restarts whenever it reads more.
-inline constexpr std::chrono::milliseconds patience{10000};
+inline constexpr std::chrono::milliseconds basePatience{10000};
+// Wine can take seconds to start on a busy machine, so every wait under it is this many times
+// as long; the quiz itself answers at once.
+inline constexpr int wineSlowness = 6;
 
 struct Question {
   std::int64_t number = 0;
@@ -72,21 +83,30 @@ struct Ending {
 // under it then finds its input ended).
 struct Player {
   explicit Player(Via how, const Limits& limits = {}, Output output = Output::waits);
+  // Starts command, which runs the quiz in a way of its own, at how's place: a shell or a parent
+  // program that runs it (see wineCommand).
+  Player(Via how, const std::vector<std::string>& command);
   ~Player();
   Player(const Player&) = delete;
   Player& operator=(const Player&) = delete;
 
   Via via;
+  std::chrono::milliseconds patience;  // basePatience, times wineSlowness under Wine
   pid_t pid = -1;
   int input = -1;   // what the player types into; at a terminal, the master
   int output = -1;  // what the quiz prints; at a terminal, the same master
   int errors = -1;  // the quiz's standard error, through pipes only
   bool outputEnded = false;
   bool errorsEnded = true;
-  std::string seen;                 // everything printed so far, terminal echo included
+  std::string raw;                  // at a Windows console, every byte that reached the terminal
+  std::string seen;                 // everything printed so far, terminal echo included; at a
+                                    // Windows console, the text that raw shows on the screen
   std::size_t taken = 0;            // how much of seen the test has gone past
   std::string errorText;            // everything written to standard error
   std::vector<Question> questions;  // every question read so far
+  std::int64_t score = 0;           // what the verdicts read so far come to
+  std::int64_t wrongAnswers = 0;    // how many of them were wrong
+  bool consoleTaken = false;        // Wine's console host has taken the terminal over
   // A wait ran out or the output went off script: the quiz has been killed, and every later
   // step returns at once, so that one fault does not bring a chain of timeouts.
   bool stuck = false;
@@ -107,10 +127,20 @@ void answer(Player& p, std::string_view line);
 bool expectNext(Player& p, std::string_view text);
 // Reads up to and including the first mark, and returns it.
 std::string readUntil(Player& p, std::string_view mark);
-// Reads the next question, "\nN. X x Y = ", and checks its number and operands: numbered from
-// 1, operands from 0 to 10, and 0, 1 and 10 each at most once in a run.
+// Goes through the text that matches pattern right where the test stands, reading more as long
+// as it does not match yet; returns the match and its groups, or nothing after a failure.
+std::vector<std::string> readMatch(Player& p, const std::regex& pattern);
+// Reads the next question, "\nN. X x Y = " (questionFormat), and checks its number and operands:
+// numbered from 1, operands from 0 to 10, and 0, 1 and 10 each at most once in a run.
 Question readQuestion(Player& p);
-// Ends the input: closes the pipe, or types Ctrl+D at a terminal (so at the start of a line).
+// The next question, as readQuestion; nothing when the summary of a won game comes instead.
+std::optional<Question> nextQuestion(Player& p);
+// Expects the verdict on an answer of value to q, counts it into the score, and says whether it
+// was the one due. A right answer's verdict must be the fast one, but under Wine, whose speed
+// the machine's load sets, any right answer's grade will do.
+bool expectVerdict(Player& p, const Question& q, std::int64_t value);
+// Ends the input: closes the pipe, or types Ctrl+D at a terminal (so at the start of a line),
+// or Ctrl+Z and Enter at a Windows console.
 void endInput(Player& p);
 // Closes the pipe the quiz prints into, so that its writes fail from then on.
 void closeOutput(Player& p);
@@ -118,7 +148,8 @@ void closeOutput(Player& p);
 void interrupt(Player& p);
 // Waits until the quiz prints something or its output ends; says whether it printed.
 bool printsAnything(Player& p);
-// Everything the quiz prints from here until its output closes.
+// Everything the quiz prints from here until its output closes; under Wine, whose server may
+// hold the output open after the quiz is gone, until it has ended.
 std::string readRest(Player& p);
 Ending waitExit(Player& p);
 // How many threads the running quiz has, as the system counts them; -1 if it cannot tell.
@@ -129,18 +160,36 @@ std::string whyThreadsCannotBeRefused();
 // Expects the quiz to end by itself with code, and to have written nothing to standard error.
 void expectExit(Player& p, int code);
 
+// The command that runs program with its arguments under Wine, in the Windows build's prefix.
+std::vector<std::string> wineCommand(const std::vector<std::string>& program);
+
+// format with each "{name}" in values replaced by its value.
+std::string filled(std::string_view format,
+                   const std::vector<std::pair<std::string_view, std::string>>& values);
+// format as a regular expression: the text as it stands, each "{name}" in values as its
+// pattern, in a group of its own.
+std::string patternOf(std::string_view format,
+                      const std::vector<std::pair<std::string_view, std::string>>& values);
+// The summary's time line, "\nОбщее время: ..." (timesFormat), as a regular expression: its
+// groups are the total and the average.
+const std::regex& timesPattern();
+
 std::string wrongText(const Question& q);
 // The verdict on a fast answer of value to q.
 std::string verdictFor(const Question& q, std::int64_t value);
 
 // Expects the banner and the start prompt.
 void expectStart(Player& p);
-// Answers count questions right, expecting the fast verdict for each.
+// Answers count questions right, expecting the fast verdict for each (any right one under Wine).
 void answerRight(Player& p, int count);
+// Answers right until the game is won, expecting its end exactly when the score reaches the
+// goal; false when it did not get there.
+bool answerRightToTheEnd(Player& p);
 // Expects the summary of a won game and the exit prompt; the times are matched as numbers.
 void expectSummary(Player& p, std::int64_t asked, std::int64_t wrong);
 
 // Where the quiz waits for the player.
 enum class Stage { start, question, exitPrompt };
-// Plays, typing Enter at the start prompt and answering right, until the quiz waits at stage.
-void reach(Player& p, Stage stage);
+// Plays, typing Enter at the start prompt and answering right, until the quiz waits at stage;
+// false when it did not get there.
+bool reach(Player& p, Stage stage);

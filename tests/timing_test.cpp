@@ -21,8 +21,8 @@ using Ms = std::chrono::milliseconds;
 std::string timesFor(std::int64_t ms) {
   const std::int64_t averageMs = ms / 10;
   char text[96];
-  std::snprintf(text, sizeof text, "%.1f / %.2f", static_cast<double>(ms) / 1000.0,
-                static_cast<double>(averageMs) / 1000.0);
+  std::snprintf(text, sizeof text, "%.*f / %.*f", totalDecimals, static_cast<double>(ms) / 1000.0,
+                averageDecimals, static_cast<double>(averageMs) / 1000.0);
   return text;
 }
 
@@ -53,9 +53,8 @@ TEST(Timing, TheSummarysTimesAreThePlayersOwn) {
   }
 
   const std::string summary = readUntil(p, exitPrompt);
-  static const std::regex timesLine(R"(Общее время: (\d+\.\d) сек\., среднее (\d+\.\d\d) сек\.)");
   std::smatch times;
-  ASSERT_TRUE(std::regex_search(summary, times, timesLine)) << summary;
+  ASSERT_TRUE(std::regex_search(summary, times, timesPattern())) << summary;
   const std::string printed = times[1].str() + " / " + times[2].str();
   const std::int64_t least =
       (std::chrono::floor<Ms>(untilTyped) - Ms(std::size(waitsMs)) - slack).count();

@@ -4,40 +4,35 @@
 
 const { chromium } = require('playwright-core');
 
-// The game's own texts, written out here as the tests expect them.
+// The game's texts and scoring, written once for every test in game_texts.json, in the shapes the
+// browser tests read them off the terminal: a text's lines, a line with each {name} filled in, a
+// line's pattern with each {name} a group. A text that follows another starts with the line end
+// that closes the one before.
+const data = require('./game_texts.json');
+const linesOf = (text) => text.split('\n');
+const filled = (line, values) => line.replace(/\{(\w+)\}/g, (_, name) => String(values[name]));
+const patternOf = (line, groups) => new RegExp(`^${line.replace(/[.*+?^$()|[\]\\]/g, '\\$&')
+  .replace(/\{(\w+)\}/g, (_, name) => `(${groups[name]})`)}$`);
+const opening = linesOf(data.banner + data.startPrompt);
+const decimals = (count) => `\\d+\\.\\d{${count}}`;
+
 const texts = {
-  banner: [
-    '╔══════════════════════════════════════════════════════════╗',
-    '║ Проверка знания таблицы умножения                        ║',
-    '║                                                          ║',
-    '║ Версия 1.0                                               ║',
-    '╟──────────────────────────────────────────────────────────╢',
-    '║ Задача - решать предложенные примеры и набрать 50 баллов ║',
-    '╚══════════════════════════════════════════════════════════╝',
-    '',
-    'Начинаем?',
-    'Нажмите Enter для продолжения или Ctrl+C для выхода',
-    '',
-  ],
+  banner: opening,
   // The banner and the start prompt as a screen reader should say them: in words, without the
-  // frame.
-  bannerWords: [
-    'Проверка знания таблицы умножения',
-    'Версия 1.0',
-    'Задача - решать предложенные примеры и набрать 50 баллов',
-    'Начинаем?',
-    'Нажмите Enter для продолжения или Ctrl+C для выхода',
-  ],
-  startPrompt: 'Нажмите Enter для продолжения или Ctrl+C для выхода',
-  question: /^(\d+)\. (\d+) x (\d+) = $/,
-  // The points for each verdict on a right answer; a wrong one costs 10.
-  points: { Восхитительно: 5, Отлично: 3, Хорошо: 2, Верно: 1 },
-  wrong: (x, y) => `!!! - неправильно (${x} x ${y} = ${x * y})`,
-  won: 'Ура!!! Вы выиграли!',
-  asked: (count) => `Всего было задано вопросов: ${count}`,
-  errors: (count) => `Неправильных ответов: ${count}`,
-  times: /^Общее время: (\d+\.\d) сек\., среднее (\d+\.\d\d) сек\.$/,
-  exitPrompt: ['', 'Нажмите Enter для для выхода', ''],
+  // frame's box-drawing characters and the blanks that pad its rows.
+  bannerWords: opening.map((line) => line.replace(/[\u2500-\u257f]/g, '').trim())
+    .filter((line) => line !== ''),
+  startPrompt: linesOf(data.startPrompt).at(-2),
+  question: patternOf(data.question.slice(1), { number: '\\d+', x: '\\d+', y: '\\d+' }),
+  // The points for each verdict on a right answer; a wrong one costs data.wrongPoints.
+  points: Object.fromEntries(data.grades.map(({ word, points }) => [word, points])),
+  wrong: (x, y) => filled(data.wrong, { x, y, product: x * y }),
+  won: linesOf(data.won).at(-1),
+  asked: (count) => filled(data.asked.slice(1), { asked: count }),
+  errors: (count) => filled(data.wrongCount.slice(1), { wrong: count }),
+  times: patternOf(data.times.slice(1),
+    { total: decimals(data.totalDecimals), average: decimals(data.averageDecimals) }),
+  exitPrompt: linesOf(data.exitPrompt).slice(1),
 };
 
 const launchOptions = {
