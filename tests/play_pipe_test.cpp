@@ -348,15 +348,7 @@ TEST(PlayPipes, EndOfInput) {
     Player p{Via::pipes};
     reach(p, row.stage);
     const Question q = p.questions.empty() ? Question{} : p.questions.back();
-    const std::string typed = fill(row.typed, q);
-    type(p, typed);
-    endInput(p);
-    std::string shown;
-    for (const char c : std::string_view(row.shown)) {
-      shown += c == '=' ? verdictFor(q, std::stoll(typed)) : std::string(1, c);
-    }
-    EXPECT_EQ(readRest(p), shown);
-    expectExit(p, row.status);
+    expectEndOfInput(p, fill(row.typed, q), row.shown, row.status);
   }
 }
 

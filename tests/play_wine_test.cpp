@@ -125,15 +125,7 @@ TEST(PlayWine, EndsWithStatusOneWhenTheInputEnds) {
     Player p{Via::winePipes};
     reach(p, row.stage);
     const Question q = p.questions.empty() ? Question{} : p.questions.back();
-    const std::string typed = fill(row.typed, q);
-    type(p, typed);
-    endInput(p);
-    std::string shown;
-    for (const char c : row.shown) {
-      shown += c == '=' ? verdictFor(q, std::stoll(typed)) : std::string(1, c);
-    }
-    EXPECT_EQ(readRest(p), shown);
-    expectExit(p, 1);
+    expectEndOfInput(p, fill(row.typed, q), row.shown, 1);
   }
 }
 

@@ -895,6 +895,18 @@ void expectExit(Player& p, int code) {
   EXPECT_EQ(p.errorText, "");
 }
 
+void expectEndOfInput(Player& p, std::string_view typed, std::string_view shown, int code) {
+  const Question q = p.questions.empty() ? Question{} : p.questions.back();
+  type(p, typed);
+  endInput(p);
+  std::string expected;
+  for (const char c : shown) {
+    expected += c == '=' ? verdictFor(q, std::stoll(std::string(typed))) : std::string(1, c);
+  }
+  EXPECT_EQ(readRest(p), expected);
+  expectExit(p, code);
+}
+
 std::vector<std::string> wineCommand(const std::vector<std::string>& program) {
   std::vector<std::string> command = {WINE_SCRIPT};
   command.insert(command.end(), program.begin(), program.end());

@@ -159,6 +159,10 @@ int threadCount(const Player& p);
 std::string whyThreadsCannotBeRefused();
 // Expects the quiz to end by itself with code, and to have written nothing to standard error.
 void expectExit(Player& p, int code);
+// Types typed, the last of the input, where the quiz waits, then ends the input; expects the
+// rest of the output to be shown, each '=' in it the verdict on typed as an answer to the last
+// question, and the quiz to end by itself with code.
+void expectEndOfInput(Player& p, std::string_view typed, std::string_view shown, int code);
 
 // The command that runs program with its arguments under Wine, in the Windows build's prefix.
 std::vector<std::string> wineCommand(const std::vector<std::string>& program);
