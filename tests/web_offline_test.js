@@ -287,6 +287,7 @@ test('opened as a file, the page says how to open it', async () => {
     assert.match(said, /This page was opened as a file, and the game needs a web server/);
     assert.match(said, /GitHub Pages/);
     assert.equal(await file.isVisible('#terminal'), false, 'no empty terminal');
+    assert.equal(await file.isVisible('#keypad-toggle'), false, 'no button that does nothing');
     await file.screenshot({ path: path.join(artefactDir, 'file.png') });
   } finally {
     await file.close();
