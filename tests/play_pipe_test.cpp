@@ -30,27 +30,6 @@ bool alwaysPossible(std::int64_t product) {
   return false;
 }
 
-// A wrong answer to q that a later question can still make right.
-std::int64_t wrongButPossible(const Question& q) { return q.product() == 12 ? 24 : 12; }
-
-// pattern with '#' standing for the right answer to q, '@' for wrongButPossible(q) and '^' for
-// the right answer plus 2^64, which wraps round to it in 64 bits.
-std::string fill(std::string_view pattern, const Question& q) {
-  std::string text;
-  for (const char c : pattern) {
-    if (c == '#') {
-      text += std::to_string(q.product());
-    } else if (c == '^') {
-      text += "18446744073709551" + std::to_string(616 + q.product());
-    } else if (c == '@') {
-      text += std::to_string(wrongButPossible(q));
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
 std::string utf8(char32_t c) {
   std::string text;
   if (c < 0x80) {

@@ -10,21 +10,6 @@
 
 namespace {
 
-// text with '#' standing for the right answer to q and '+' for one more than it.
-std::string fill(std::string_view text, const Question& q) {
-  std::string filledIn;
-  for (const char c : text) {
-    if (c == '#') {
-      filledIn += std::to_string(q.product());
-    } else if (c == '+') {
-      filledIn += std::to_string(q.product() + 1);
-    } else {
-      filledIn += c;
-    }
-  }
-  return filledIn;
-}
-
 // How a game's questions are answered: the line typed for the first two and what it counts as,
 // spelled the same way, and the line typed for the rest, which counts as the right answer.
 struct GameCase {
@@ -38,7 +23,7 @@ TEST(PlayWine, PlaysWholeGamesToTheExitPrompt) {
   const GameCase cases[] = {
       {"right answers", "#\n", "#", "#\n"},
       {"carriage return and line feed, blanks around the answer", " \t# \r\n", "#", " \t# \r\n"},
-      {"two wrong answers first, the score going below zero", "+\n", "+", "#\n"},
+      {"two wrong answers first, the score going below zero", "@\n", "@", "#\n"},
       // A text-mode read would end the input at 0x1A; here it is a character, so no number.
       {"0x1A as an answer counts as 0", "\x1A\n", "0", "#\n"},
   };

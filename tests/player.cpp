@@ -957,6 +957,24 @@ std::string wrongText(const Question& q) {
                               {"product", std::to_string(q.product())}});
 }
 
+std::int64_t wrongButPossible(const Question& q) { return q.product() == 12 ? 24 : 12; }
+
+std::string fill(std::string_view pattern, const Question& q) {
+  std::string text;
+  for (const char c : pattern) {
+    if (c == '#') {
+      text += std::to_string(q.product());
+    } else if (c == '^') {
+      text += "18446744073709551" + std::to_string(616 + q.product());
+    } else if (c == '@') {
+      text += std::to_string(wrongButPossible(q));
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 std::string verdictFor(const Question& q, std::int64_t value) {
   return value == q.product() ? std::string(fastWord) : wrongText(q);
 }

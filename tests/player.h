@@ -179,6 +179,11 @@ std::string patternOf(std::string_view format,
 const std::regex& timesPattern();
 
 std::string wrongText(const Question& q);
+// A wrong answer to q that a later question can still make right.
+std::int64_t wrongButPossible(const Question& q);
+// pattern with '#' standing for the right answer to q, '@' for wrongButPossible(q) and '^' for
+// the right answer plus 2^64, which wraps round to it in 64 bits.
+std::string fill(std::string_view pattern, const Question& q);
 // The verdict on a fast answer of value to q.
 std::string verdictFor(const Question& q, std::int64_t value);
 
