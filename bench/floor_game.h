@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "floor_texts.h"
+
 // The next operand, from 0 to 10.
 static int64_t nextOperand(void);
 
@@ -40,18 +42,7 @@ static int64_t readAnswer(void) {
 
 // Plays until the input ends, then exits with 1 as the quiz does.
 static int playGame(void) {
-  // The quiz's banner and start prompt, byte for byte.
-  static const char start[] =
-      "╔══════════════════════════════════════════════════════════╗\n"
-      "║ Проверка знания таблицы умножения                        ║\n"
-      "║                                                          ║\n"
-      "║ Версия 1.0                                               ║\n"
-      "╟──────────────────────────────────────────────────────────╢\n"
-      "║ Задача - решать предложенные примеры и набрать 50 баллов ║\n"
-      "╚══════════════════════════════════════════════════════════╝\n"
-      "\n"
-      "Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n";
-  writeAll(start, sizeof start - 1);
+  writeAll(startText, sizeof startText - 1);
   if (readAnswer() < 0) {
     writeAll("\n", 1);
     return 1;
@@ -60,8 +51,8 @@ static int playGame(void) {
     const int64_t x = nextOperand();
     const int64_t y = nextOperand();
     char text[96];
-    int size = snprintf(text, sizeof text, "\n%lld. %lld x %lld = ", (long long)number,
-                        (long long)x, (long long)y);
+    int size = snprintf(text, sizeof text, questionFormat, (long long)number, (long long)x,
+                        (long long)y);
     writeAll(text, (size_t)size);
     // The quiz reads the clock around every answer; so do the floors.
     struct timespec begun;
@@ -74,11 +65,10 @@ static int playGame(void) {
       return 1;
     }
     if (answer == x * y) {
-      static const char verdict[] = "Восхитительно";
-      writeAll(verdict, sizeof verdict - 1);
+      writeAll(rightText, sizeof rightText - 1);
     } else {
-      size = snprintf(text, sizeof text, "!!! - неправильно (%lld x %lld = %lld)", (long long)x,
-                      (long long)y, (long long)(x * y));
+      size = snprintf(text, sizeof text, wrongFormat, (long long)x, (long long)y,
+                      (long long)(x * y));
       writeAll(text, (size_t)size);
     }
   }

@@ -1,6 +1,7 @@
 // Measures the quiz in each of its link modes against baselines built beside it: start-up, peak
 // memory, turnaround through pipes, CPU per question and CPU use while a question waits. Times
 // are taken in paired rounds over several sets of fresh copies of every program; prints one table.
+// Every game is played through the tests' driver, which checks each text the programs print.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -8,12 +9,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <numeric>
 #include <random>
@@ -22,6 +25,15 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "player.h"
+
+// A program that goes off script, or keeps the driver waiting, stops the benchmark: its figures
+// would not be those of the game.
+void reportFailure(const std::string& why) {
+  std::fprintf(stderr, "quiz_bench: %s\n", why.c_str());
+  std::_Exit(2);
+}
 
 namespace {
 
@@ -53,9 +65,6 @@ struct Figures {
   double max = 0;
 };
 
-// How both prompts end, the start prompt and the exit prompt.
-const char* const promptEnd = "выхода\n";
-
 [[noreturn]] void fail(const std::string& what) {
   const std::string reason = std::error_code(errno, std::generic_category()).message();
   std::fprintf(stderr, "quiz_bench: %s (%s)\n", what.c_str(), reason.c_str());
@@ -82,35 +91,25 @@ Figures figuresOf(std::vector<double> values) {
   return {at(0.5), at(0.25), at(0.75), values.front(), values.back()};
 }
 
-// Starts argv[0] with the given descriptors as its standard input, output and error; -1 leaves
-// the driver's own.
-pid_t spawnWith(std::vector<std::string> argv, int input, int output, int error = -1) {
+// Starts the program at path with its standard input and output on devNull. The start-up is
+// timed without the driver, which forks to set up its child: a fork copies the benchmark's own
+// page tables, a cost that would count in every program's start-up, and posix_spawn does not.
+pid_t spawnQuietly(const std::string& path, int devNull) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  if (error >= 0) posix_spawn_file_actions_adddup2(&actions, error, STDERR_FILENO);
-  std::vector<char*> arguments;
-  arguments.reserve(argv.size() + 1);
-  for (std::string& argument : argv) arguments.push_back(argument.data());
-  arguments.push_back(nullptr);
+  posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, devNull, STDOUT_FILENO);
+  std::string argument = path;
+  std::array<char*, 2> arguments = {argument.data(), nullptr};
   pid_t pid = 0;
-  const int failure =
-      posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, arguments.data(), environ);
+  const int failure = posix_spawn(&pid, path.c_str(), &actions, nullptr, arguments.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failure != 0) {
     errno = failure;
-    fail("cannot start " + argv[0]);
+    fail("cannot start " + path);
   }
   return pid;
 }
-
-// What a finished child left behind.
-struct Finished {
-  int exitStatus = -1;         // -1 unless it exited normally
-  double peakKib = 0;          // the program's peak resident set size
-  double launcherPeakKib = 0;  // the launcher's own, below which the program's figure is not exact
-};
 
 int reapStatus(pid_t pid) {
   int status = 0;
@@ -120,139 +119,64 @@ int reapStatus(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Reaps a program started through the launcher and reads the peaks it reported on report.
-Finished reapLaunched(pid_t pid, int report) {
-  Finished finished;
-  finished.exitStatus = reapStatus(pid);
-  std::string text;
-  char buffer[128];
-  ssize_t got = 0;
-  while ((got = read(report, buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(report);
-  if (std::sscanf(text.c_str(), "%lf %lf", &finished.peakKib, &finished.launcherPeakKib) != 2) {
-    fail("no report from the launcher");
-  }
-  return finished;
+// The command that starts the program at path through the launcher, which reports the program's
+// process id and, once it has ended, its peak memory and the launcher's own.
+std::vector<std::string> launched(const std::string& path) { return {LAUNCHER, path}; }
+
+// The process id of the launched program itself, whose CPU clock the measures read.
+pid_t programOf(Player& p) {
+  const long pid = std::strtol(firstErrorLine(p).c_str(), nullptr, 10);
+  if (pid <= 0) reportFailure("no process id from the launcher");
+  return static_cast<pid_t>(pid);
 }
 
-// The launcher's first line: the process id of the program it started.
-pid_t readProgramId(int report) {
-  std::string line;
-  char byte = 0;
-  while (read(report, &byte, 1) == 1 && byte != '\n') line += byte;
-  const auto pid = static_cast<pid_t>(std::atol(line.c_str()));
-  if (pid <= 0) fail("no process id from the launcher");
-  return pid;
-}
-
-// A program started through the launcher with pipes on both ends, as a player would drive it.
-struct Child {
-  pid_t pid = -1;      // the launcher's
-  pid_t program = -1;  // the program's own
-  int toChild = -1;    // its standard input
-  int fromChild = -1;  // its standard output
-  int report = -1;     // the launcher's report
-  std::string seen;    // output read but not yet matched
+// The peaks the launcher reports, in KiB: the program's, and the launcher's own, below which the
+// program's figure is not exact.
+struct Peaks {
+  double program = 0;
+  double launcher = 0;
 };
 
-void openPipe(int (&ends)[2]) {
-  if (pipe2(ends, O_CLOEXEC) != 0) fail("pipe");
-}
-
-Child startPiped(const std::string& path) {
-  int toChild[2];
-  int fromChild[2];
-  int report[2];
-  openPipe(toChild);
-  openPipe(fromChild);
-  openPipe(report);
-  Child child;
-  child.pid = spawnWith({LAUNCHER, path}, toChild[0], fromChild[1], report[1]);
-  close(toChild[0]);
-  close(fromChild[1]);
-  close(report[1]);
-  child.toChild = toChild[1];
-  child.fromChild = fromChild[0];
-  child.report = report[0];
-  child.program = readProgramId(child.report);
-  return child;
-}
-
-// Ends the child's input and reads its output to the end, so that no last write of its fails.
-Finished finish(Child& child) {
-  close(child.toChild);
-  char buffer[4096];
-  while (read(child.fromChild, buffer, sizeof buffer) > 0) {
+// Ends p's input, takes the rest of its output and expects it to exit with code; returns the
+// peaks the launcher reported.
+Peaks finish(Player& p, int code, const std::string& name) {
+  endInput(p);
+  readRest(p);
+  const Ending ending = waitExit(p);
+  if (!ending.exited || ending.code != code) {
+    reportFailure(name + ": expected exit status " + std::to_string(code) + ", got " +
+                  (ending.exited ? std::to_string(ending.code)
+                                 : "signal " + std::to_string(ending.signal)));
   }
-  close(child.fromChild);
-  return reapLaunched(child.pid, child.report);
-}
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) fail("write to a child");
-    text.remove_prefix(static_cast<std::size_t>(written));
+  Peaks peaks;
+  const std::size_t report = p.errorText.find('\n') + 1;
+  if (std::sscanf(p.errorText.c_str() + report, "%lf %lf", &peaks.program, &peaks.launcher) != 2) {
+    reportFailure(name + ": no peaks from the launcher");
   }
+  return peaks;
 }
 
-void readMore(Child& child) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(child.fromChild, buffer, sizeof buffer);
-    if (got > 0) {
-      child.seen.append(buffer, static_cast<std::size_t>(got));
-      return;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    fail("the child's output ended early");
-  }
+// The status a program exits with when its input ends at once: the hello worlds exit with 0, the
+// quiz and the floors with 1, as when the input ends before the game.
+int endOfInputStatus(const Program& program) { return program.name.starts_with("C hello") ? 0 : 1; }
+
+// Plays the start line and reads question 1.
+Question startGame(Player& p) {
+  expectStart(p);
+  answer(p, "");
+  return readQuestion(p);
 }
 
-void readUntil(Child& child, std::string_view end) {
-  while (!child.seen.ends_with(end)) readMore(child);
-  child.seen.clear();
+// The value to answer q with: right, or wrong by a value a later question can make right.
+std::int64_t answerTo(const Question& q, bool right) {
+  return right ? q.product() : wrongButPossible(q);
 }
 
-// A question as the quiz writes it: "\n<number>. <x> x <y> = ".
-struct Question {
-  long x = 0;
-  long y = 0;
-};
-
-// Reads until the output ends with question `number` in full. A wrong-answer verdict such as
-// "(8 x 5 = 40)" can also end in " = " when it arrives in pieces, so the whole last line must
-// be the question.
-Question readQuestion(Child& child, long number) {
-  for (;;) {
-    const std::size_t lineStart = child.seen.rfind('\n');
-    if (lineStart != std::string::npos && child.seen.ends_with(" = ")) {
-      const std::string line = child.seen.substr(lineStart + 1);
-      long shown = 0;
-      Question question;
-      int length = 0;
-      if (std::sscanf(line.c_str(), "%ld. %ld x %ld =%n", &shown, &question.x, &question.y,
-                      &length) == 3 &&
-          static_cast<std::size_t>(length) + 1 == line.size() && shown == number) {
-        child.seen.clear();
-        return question;
-      }
-    }
-    readMore(child);
-  }
-}
-
-// Plays the start line, so that the next output is question 1.
-void startGame(Child& child) {
-  readUntil(child, promptEnd);
-  writeAll(child.toChild, "\n");
-}
-
-std::string answerLine(const Question& question, bool right) {
-  return std::to_string(question.x * question.y + (right ? 0 : 1)) + "\n";
+// Answers q with value, expects the verdict, and reads the next question.
+Question answerAndRead(Player& p, const Question& q, std::int64_t value, const std::string& line) {
+  answer(p, line);
+  expectVerdict(p, q, value);
+  return readQuestion(p);
 }
 
 // The CPU time the whole process (every thread) has used so far.
@@ -287,58 +211,42 @@ RoundCosts measureStartUp(const std::vector<Program>& programs, int rounds, std:
   RoundCosts times(programs.size());
   for (int round = 0; round < rounds; ++round) {
     for (const std::size_t i : orderOf(programs.size(), random)) {
-      // The hello worlds exit with 0, the quiz and the floor with 1 when their input ends before
-      // the game.
-      const int expected = programs[i].name.starts_with("C hello") ? 0 : 1;
       const std::int64_t start = nowNs();
-      const int status = reapStatus(spawnWith({programs[i].path}, devNull, devNull));
+      const int status = reapStatus(spawnQuietly(programs[i].path, devNull));
       times[i].push_back(static_cast<double>(nowNs() - start) / 1e6);
-      if (status != expected) fail(programs[i].name + ": wrong exit status");
+      if (status != endOfInputStatus(programs[i])) fail(programs[i].name + ": wrong exit status");
     }
   }
   close(devNull);
   return times;
 }
 
-// Each program started through the launcher with standard input at its end, runs times: its
-// peak memory in KiB, and the launcher's own peaks, below which no figure is exact.
+// Each program started through the launcher, its input ended at once, runs times: its peak
+// memory in KiB, and the launcher's own peaks, below which no figure is exact.
 RoundCosts measureStartMemory(const std::vector<Program>& programs, int runs,
                               std::vector<double>& launcher) {
-  const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (devNull < 0) fail("/dev/null");
   RoundCosts memory(programs.size());
   for (int run = 0; run < runs; ++run) {
     for (std::size_t i = 0; i < programs.size(); ++i) {
-      int report[2];
-      openPipe(report);
-      const pid_t pid = spawnWith({LAUNCHER, programs[i].path}, devNull, devNull, report[1]);
-      close(report[1]);
-      readProgramId(report[0]);
-      const Finished finished = reapLaunched(pid, report[0]);
-      memory[i].push_back(finished.peakKib);
-      launcher.push_back(finished.launcherPeakKib);
+      Player p(Via::pipes, launched(programs[i].path));
+      const Peaks peaks = finish(p, endOfInputStatus(programs[i]), programs[i].name);
+      memory[i].push_back(peaks.program);
+      launcher.push_back(peaks.launcher);
     }
   }
-  close(devNull);
   return memory;
 }
 
-// Whole games won at full speed: ten right answers and the exit line. Peak memory, in KiB.
+// Whole games won at full speed, each answer right, then the exit line. Peak memory, in KiB.
 std::vector<std::vector<double>> measureGames(const std::vector<Program>& builds, int games) {
   std::vector<std::vector<double>> memory(builds.size());
   for (int game = 0; game < games; ++game) {
     for (std::size_t k = 0; k < builds.size(); ++k) {
       const std::size_t i = (k + static_cast<std::size_t>(game)) % builds.size();
-      Child child = startPiped(builds[i].path);
-      startGame(child);
-      for (long number = 1; number <= 10; ++number) {
-        writeAll(child.toChild, answerLine(readQuestion(child, number), true));
-      }
-      readUntil(child, promptEnd);
-      writeAll(child.toChild, "\n");
-      const Finished finished = finish(child);
-      if (finished.exitStatus != 0) fail(builds[i].name + ": a won game did not exit with 0");
-      memory[i].push_back(finished.peakKib);
+      Player p(Via::pipes, launched(builds[i].path));
+      reach(p, Stage::exitPrompt);
+      answer(p, "");
+      memory[i].push_back(finish(p, 0, builds[i].name).program);
     }
   }
   return memory;
@@ -353,46 +261,43 @@ struct Turnarounds {
 };
 
 // Every program plays one long game; in each round each answers plan.questions questions in
-// turn. A turnaround runs from the answer line written to the next question read in full. Two
-// right answers and a wrong one keep the score from ever reaching the goal.
+// turn. A turnaround runs from the answer typed to the verdict and the next question read in
+// full. Two right answers and a wrong one keep the score from ever reaching the goal.
 Turnarounds measureTurnaround(const std::vector<Program>& programs, const Plan& plan,
                               std::mt19937& random) {
-  std::vector<Child> children;
+  std::deque<Player> players;
+  std::vector<pid_t> ids;
   std::vector<Question> pending;
   for (const Program& program : programs) {
-    children.push_back(startPiped(program.path));
-    startGame(children.back());
+    Player& p = players.emplace_back(Via::pipes, launched(program.path));
+    ids.push_back(programOf(p));
+    pending.push_back(startGame(p));
   }
-  pending.reserve(children.size());
-  for (Child& child : children) pending.push_back(readQuestion(child, 1));
-  std::vector<long> answered(children.size(), 0);
-  // Answers child i's question and reads its next one: the time that took, in ns.
-  const auto answer = [&](std::size_t i) {
-    const long number = ++answered[i];
-    const std::string line = answerLine(pending[i], number % 3 != 0);
+  std::vector<long> answered(players.size(), 0);
+  // Answers player i's question and reads its next one: the time that took, in ns.
+  const auto turnAround = [&](std::size_t i) {
+    const std::int64_t value = answerTo(pending[i], ++answered[i] % 3 != 0);
+    const std::string line = std::to_string(value);
     const std::int64_t start = nowNs();
-    writeAll(children[i].toChild, line);
-    pending[i] = readQuestion(children[i], number + 1);
+    pending[i] = answerAndRead(players[i], pending[i], value, line);
     return nowNs() - start;
   };
   for (int question = 0; question < plan.warmUp; ++question) {
-    for (std::size_t i = 0; i < children.size(); ++i) answer(i);
+    for (std::size_t i = 0; i < players.size(); ++i) turnAround(i);
   }
   Turnarounds result{RoundCosts(programs.size()), RoundCosts(programs.size()), {}};
   for (int round = 0; round < plan.turnaroundRounds; ++round) {
-    for (const std::size_t i : orderOf(children.size(), random)) {
-      const std::int64_t cpuBefore = processCpuNs(children[i].program);
+    for (const std::size_t i : orderOf(players.size(), random)) {
+      const std::int64_t cpuBefore = processCpuNs(ids[i]);
       std::int64_t took = 0;
-      for (int question = 0; question < plan.questions; ++question) took += answer(i);
-      const auto used = static_cast<double>(processCpuNs(children[i].program) - cpuBefore);
+      for (int question = 0; question < plan.questions; ++question) took += turnAround(i);
+      const auto used = static_cast<double>(processCpuNs(ids[i]) - cpuBefore);
       result.times[i].push_back(static_cast<double>(took) / 1e3 / plan.questions);
       result.cpu[i].push_back(used / 1e3 / plan.questions);
     }
   }
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    const Finished finished = finish(children[i]);
-    if (finished.exitStatus != 1) fail(programs[i].name + ": wrong exit status at end of input");
-    result.memory.push_back(finished.peakKib);
+  for (std::size_t i = 0; i < players.size(); ++i) {
+    result.memory.push_back(finish(players[i], 1, programs[i].name).program);
   }
   return result;
 }
@@ -400,29 +305,30 @@ Turnarounds measureTurnaround(const std::vector<Program>& programs, const Plan& 
 // Every build waits at a question at the same time; the CPU each process uses meanwhile, in ms.
 std::vector<std::vector<double>> measureWaiting(const std::vector<Program>& builds,
                                                 const Plan& plan) {
-  std::vector<Child> children;
+  std::deque<Player> players;
+  std::vector<pid_t> ids;
   std::vector<Question> pending;
   for (const Program& build : builds) {
-    children.push_back(startPiped(build.path));
-    startGame(children.back());
-    pending.push_back(readQuestion(children.back(), 1));
+    Player& p = players.emplace_back(Via::pipes, launched(build.path));
+    ids.push_back(programOf(p));
+    pending.push_back(startGame(p));
   }
   std::vector<std::vector<double>> used(builds.size());
-  for (long number = 1; number <= plan.waits; ++number) {
+  for (int wait = 0; wait < plan.waits; ++wait) {
     // A question's last steps after it is written, the clock and the read that goes to sleep,
     // are not yet the wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::vector<std::int64_t> before;
-    before.reserve(children.size());
-    for (const Child& child : children) before.push_back(processCpuNs(child.program));
+    before.reserve(players.size());
+    for (const pid_t id : ids) before.push_back(processCpuNs(id));
     std::this_thread::sleep_for(std::chrono::duration<double>(plan.waitSeconds));
-    for (std::size_t i = 0; i < children.size(); ++i) {
-      used[i].push_back(static_cast<double>(processCpuNs(children[i].program) - before[i]) / 1e6);
-      writeAll(children[i].toChild, answerLine(pending[i], false));
-      pending[i] = readQuestion(children[i], number + 1);
+    for (std::size_t i = 0; i < players.size(); ++i) {
+      used[i].push_back(static_cast<double>(processCpuNs(ids[i]) - before[i]) / 1e6);
+      const std::int64_t value = answerTo(pending[i], false);
+      pending[i] = answerAndRead(players[i], pending[i], value, std::to_string(value));
     }
   }
-  for (Child& child : children) finish(child);
+  for (std::size_t i = 0; i < players.size(); ++i) finish(players[i], 1, builds[i].name);
   return used;
 }
 

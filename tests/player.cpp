@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <grp.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pthread.h>
 #include <pwd.h>
@@ -369,9 +368,8 @@ void reap(Player& p, int options) {
 
 // Stops a quiz that went off script or kept the test waiting.
 void giveUp(Player& p, const std::string& why) {
-  ADD_FAILURE() << why
-                << "\nThe quiz had printed, after what the test took: " << printable(unread(p))
-                << "\nand on standard error: " << printable(p.errorText);
+  reportFailure(why + "\nThe quiz had printed, past what was read: " + printable(unread(p)) +
+                "\nand on standard error: " + printable(p.errorText));
   p.stuck = true;
   if (!p.reaped && p.pid > 0) {
     // At a terminal the quiz leads a session of its own: Wine's console host goes with it.
@@ -693,15 +691,20 @@ Question readQuestion(Player& p) {
     return {};
   }
   p.taken += q.text.size();
-  EXPECT_EQ(q.number, static_cast<std::int64_t>(p.questions.size()) + 1) << q.text;
-  EXPECT_LE(q.x, 10) << q.text;
-  EXPECT_LE(q.y, 10) << q.text;
+  const auto due = static_cast<std::int64_t>(p.questions.size()) + 1;
+  if (q.number != due) {
+    reportFailure("Expected question " + std::to_string(due) + ", but got " + printable(q.text));
+  }
+  if (q.x > 10 || q.y > 10) reportFailure("An operand above 10: " + printable(q.text));
   p.questions.push_back(q);
   for (const std::int64_t rare : {0, 1, 10}) {
     if (q.x != rare && q.y != rare) continue;
     std::int64_t times = 0;
     for (const Question& asked : p.questions) times += (asked.x == rare) + (asked.y == rare);
-    EXPECT_EQ(times, 1) << "the operand " << rare << " came again, in " << printable(q.text);
+    if (times != 1) {
+      reportFailure("The operand " + std::to_string(rare) + " came again, in " +
+                    printable(q.text));
+    }
   }
   return q;
 }
@@ -801,6 +804,24 @@ bool printsAnything(Player& p) {
   return !unread(p).empty();
 }
 
+std::string firstErrorLine(Player& p) {
+  const auto deadline = Clock::now() + p.patience;
+  while (p.errorText.find('\n') == std::string::npos && !p.stuck) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (p.errorsEnded) {
+      giveUp(p, "Standard error ended before a whole line.");
+      return {};
+    }
+    if (left.count() <= 0) {
+      giveUp(p, "No line on standard error within " + std::to_string(p.patience.count()) + " ms.");
+      return {};
+    }
+    pump(p, left);
+  }
+  return p.errorText.substr(0, p.errorText.find('\n'));
+}
+
 std::string readRest(Player& p) {
   const auto deadline = Clock::now() + p.patience;
   while (!p.outputEnded && !p.stuck) {
@@ -890,9 +911,16 @@ std::string whyThreadsCannotBeRefused() {
 void expectExit(Player& p, int code) {
   const Ending ending = waitExit(p);
   if (p.stuck) return;
-  EXPECT_TRUE(ending.exited) << "ended by signal " << ending.signal;
-  EXPECT_EQ(ending.code, code);
-  EXPECT_EQ(p.errorText, "");
+  if (!ending.exited) {
+    reportFailure("The quiz was ended by signal " + std::to_string(ending.signal) +
+                  ", where it was to exit with " + std::to_string(code) + ".");
+  } else if (ending.code != code) {
+    reportFailure("The quiz exited with " + std::to_string(ending.code) + ", not " +
+                  std::to_string(code) + ".");
+  }
+  if (!p.errorText.empty()) {
+    reportFailure("The quiz wrote to standard error: " + printable(p.errorText));
+  }
 }
 
 void expectEndOfInput(Player& p, std::string_view typed, std::string_view shown, int code) {
@@ -903,7 +931,11 @@ void expectEndOfInput(Player& p, std::string_view typed, std::string_view shown,
   for (const char c : shown) {
     expected += c == '=' ? verdictFor(q, std::stoll(std::string(typed))) : std::string(1, c);
   }
-  EXPECT_EQ(readRest(p), expected);
+  const std::string rest = readRest(p);
+  if (!p.stuck && rest != expected) {
+    reportFailure("At the end of the input, expected the quiz to show " + printable(expected) +
+                  "\n                                   but it showed " + printable(rest));
+  }
   expectExit(p, code);
 }
 
@@ -999,7 +1031,9 @@ bool answerRightToTheEnd(Player& p) {
     if (!expectVerdict(p, *q, q->product())) return false;
   }
   if (p.stuck) return false;
-  EXPECT_GE(p.score, pointsToWin) << "the game was won short of the goal";
+  if (p.score < pointsToWin) {
+    reportFailure("The game was won at " + std::to_string(p.score) + " points, short of the goal.");
+  }
   return p.score >= pointsToWin;
 }
 
@@ -1010,7 +1044,9 @@ void expectSummary(Player& p, std::int64_t asked, std::int64_t wrong) {
   const std::string rest = readUntil(p, exitPrompt);
   if (p.stuck) return;
   const std::string times = rest.substr(0, rest.size() - exitPrompt.size());
-  EXPECT_TRUE(std::regex_match(times, timesPattern())) << printable(times);
+  if (!std::regex_match(times, timesPattern())) {
+    reportFailure("The summary's times are not as expected: " + printable(times));
+  }
 }
 
 bool reach(Player& p, Stage stage) {

@@ -1,5 +1,6 @@
 // Plays a built quiz as a person would, the Linux build or the Windows one under Wine: through
-// pipes, at a pseudo-terminal, or at a Windows console.
+// pipes, at a pseudo-terminal, or at a Windows console. The tests and the benchmark start every
+// game through it.
 #pragma once
 
 #include <sys/resource.h>
@@ -115,6 +116,11 @@ struct Player {
   rusage usage{};  // of the ended quiz
 };
 
+// Says why a check of the driver's failed or a wait ran out. Each program that uses the driver
+// defines it: a test program as a failure of the running test (player_gtest.cpp), the benchmark
+// by stopping.
+void reportFailure(const std::string& why);
+
 // Types line over and over, reading nothing, until the quiz's output has no room left, so that
 // its writes fail from then on; returns how many times line was typed. For a quiz started with
 // Output::full.
@@ -148,6 +154,8 @@ void closeOutput(Player& p);
 void interrupt(Player& p);
 // Waits until the quiz prints something or its output ends; says whether it printed.
 bool printsAnything(Player& p);
+// The first line the quiz writes to standard error, once it is there in full; through pipes.
+std::string firstErrorLine(Player& p);
 // Everything the quiz prints from here until its output closes; under Wine, whose server may
 // hold the output open after the quiz is gone, until it has ended.
 std::string readRest(Player& p);
