@@ -17,10 +17,10 @@ namespace {
 // cost a round trip to the system each time (under Wine, most of a question's turnaround). The
 // C runtime's streams are never used: they would turn "\n" into "\r\n" and stop at 0x1A.
 struct standardHandles {
-  HANDLE in = INVALID_HANDLE_VALUE;
-  HANDLE out = INVALID_HANDLE_VALUE;
-  bool inIsConsole = false;
-  bool outIsConsole = false;
+  HANDLE in = INVALID_HANDLE_VALUE;   // standard input
+  HANDLE out = INVALID_HANDLE_VALUE;  // standard output
+  bool inIsConsole = false;           // read as UTF-16 characters, not as bytes
+  bool outIsConsole = false;          // written as UTF-16 characters, not as bytes
 };
 
 standardHandles standard;
