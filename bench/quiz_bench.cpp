@@ -173,8 +173,8 @@ std::int64_t answerTo(const Question& q, bool right) {
 }
 
 // Answers q with value, expects the verdict, and reads the next question.
-Question answerAndRead(Player& p, const Question& q, std::int64_t value, const std::string& line) {
-  answer(p, line);
+Question answerAndRead(Player& p, const Question& q, std::int64_t value) {
+  answer(p, std::to_string(value));
   expectVerdict(p, q, value);
   return readQuestion(p);
 }
@@ -277,9 +277,8 @@ Turnarounds measureTurnaround(const std::vector<Program>& programs, const Plan& 
   // Answers player i's question and reads its next one: the time that took, in ns.
   const auto turnAround = [&](std::size_t i) {
     const std::int64_t value = answerTo(pending[i], ++answered[i] % 3 != 0);
-    const std::string line = std::to_string(value);
     const std::int64_t start = nowNs();
-    pending[i] = answerAndRead(players[i], pending[i], value, line);
+    pending[i] = answerAndRead(players[i], pending[i], value);
     return nowNs() - start;
   };
   for (int question = 0; question < plan.warmUp; ++question) {
@@ -325,7 +324,7 @@ std::vector<std::vector<double>> measureWaiting(const std::vector<Program>& buil
     for (std::size_t i = 0; i < players.size(); ++i) {
       used[i].push_back(static_cast<double>(processCpuNs(ids[i]) - before[i]) / 1e6);
       const std::int64_t value = answerTo(pending[i], false);
-      pending[i] = answerAndRead(players[i], pending[i], value, std::to_string(value));
+      pending[i] = answerAndRead(players[i], pending[i], value);
     }
   }
   for (std::size_t i = 0; i < players.size(); ++i) finish(players[i], 1, builds[i].name);

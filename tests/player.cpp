@@ -441,14 +441,16 @@ void pump(Player& p, std::chrono::milliseconds timeout) {
   }
 }
 
-// Waits until done() holds; a failure if patience runs out or the output ends first.
+// Waits until done() holds; a failure if patience runs out or the stream that done() looks at
+// ends first: the output, or with errors standard error.
 template <typename Done>
-bool awaitOutput(Player& p, Done done, const std::string& what) {
+bool awaitOutput(Player& p, Done done, const std::string& what, bool errors = false) {
   const auto deadline = Clock::now() + p.patience;
   while (!done()) {
     if (p.stuck) return false;
-    if (p.outputEnded) {
-      giveUp(p, "The quiz's output ended before " + what + ".");
+    if (errors ? p.errorsEnded : p.outputEnded) {
+      giveUp(p, std::string(errors ? "Standard error" : "The quiz's output") + " ended before " +
+                    what + ".");
       return false;
     }
     const auto left =
@@ -805,20 +807,8 @@ bool printsAnything(Player& p) {
 }
 
 std::string firstErrorLine(Player& p) {
-  const auto deadline = Clock::now() + p.patience;
-  while (p.errorText.find('\n') == std::string::npos && !p.stuck) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (p.errorsEnded) {
-      giveUp(p, "Standard error ended before a whole line.");
-      return {};
-    }
-    if (left.count() <= 0) {
-      giveUp(p, "No line on standard error within " + std::to_string(p.patience.count()) + " ms.");
-      return {};
-    }
-    pump(p, left);
-  }
+  const auto whole = [&] { return p.errorText.find('\n') != std::string::npos; };
+  if (!awaitOutput(p, whole, "whole line", true)) return {};
   return p.errorText.substr(0, p.errorText.find('\n'));
 }
 
