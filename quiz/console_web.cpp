@@ -1,46 +1,35 @@
-// The console in a web page: the page's terminal shows what the game writes and fills the input
-// the game reads. The game runs off the page's own thread, so it may block in a read.
-#include <emscripten/em_asm.h>
+// The console in a web page: the page's terminal shows what the game writes, and the page keeps
+// what the player types until the game reads it. The game runs on the page's own thread, and
+// gives it back to the page while it waits for input.
+#include <emscripten/em_js.h>
+#include <emscripten/em_macros.h>
 
 #include "console.h"
-#include "page_input.h"
 
-// The JavaScript in EM_ASM names its arguments $0, $1 and so on.
-#pragma clang diagnostic ignored "-Wdollar-in-identifier-extension"
+// The page's calls, on the Module object that the page hands to createQuiz. EM_JS makes each a C
+// function of its own name, so they stand outside any namespace.
+// Module.takeInput(): the next byte the player has sent; -1 once the input has ended and every
+// byte is taken; -2 while there is none yet.
+EM_JS(int, takeInputByte, (), { return Module.takeInput(); });
 
-namespace {
+// Returns once the player has sent something, or ended the input. Meanwhile the game's calls are
+// set aside and the page's thread serves the page.
+EM_ASYNC_JS(void, awaitInput, (), { await Module.inputArrives(); });
 
-pageInput ring;
+EM_JS(void, writeTerminal, (const char* text, unsigned long size),
+      { Module.writeTerminal(HEAPU8.slice(text, text + size)); });
 
-}  // namespace
+// The page owns the interrupt: it can come only while the game waits for input, the one time the
+// page runs, and the page ends the game there by dropping it, as a process killed in a read, with
+// exit status 2.
+void setUpConsole() {}
 
-// The page delivers the interrupt as a call on its own thread; ending the program there stops
-// every thread of the game at once, wherever it is, as _exit does at a console. The page learns
-// the exit status through its onExit.
-void setUpConsole() {
-  pageInput& input = ring;
-  // The code is in parentheses for the commas in it.
-  MAIN_THREAD_EM_ASM(({
-                       Module.interrupt = function() { procExit(2); };
-                       Module.openInput({
-                         buffer : HEAPU8.buffer,
-                         changes : $0,
-                         written : $1,
-                         taken : $2,
-                         ended : $3,
-                         bytes : $4,
-                         size : $5
-                       });
-                     }),
-                     &input.changes, &input.written, &input.taken, &input.ended, input.bytes.data(),
-                     input.bytes.size());
+void writeStdout(std::string_view text) { writeTerminal(text.data(), text.size()); }
+
+int readStdinByte() {
+  for (;;) {
+    const int byte = takeInputByte();
+    if (byte != -2) return byte;
+    awaitInput();
+  }
 }
-
-// The call returns once the page's thread has handed the text to the terminal, so that nothing
-// the game does next, such as starting a question's clock, comes before it.
-void writeStdout(std::string_view text) {
-  MAIN_THREAD_EM_ASM({ Module.writeTerminal(HEAPU8.slice($0, $0 + $1)); }, text.data(),
-                     text.size());
-}
-
-int readStdinByte() { return readPageInput(ring); }

@@ -1,12 +1,12 @@
-// Waiting on a word in a browser's shared memory, with Emscripten's futex.
-#include <emscripten/threading.h>
-
-#include <cmath>
-
+// Waiting on a word in a web page, where the game and the operand source take turns on the page's
+// one thread: a wait hands the thread to the other task, the only one that can change the word.
+#include "tasks_web.h"
 #include "wait_word.h"
 
 void waitWhileEqual(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
-  emscripten_futex_wait(&word, expected, INFINITY);
+  if (word.load(std::memory_order_relaxed) == expected) switchTask();
 }
 
-void wakeWaiter(std::atomic<std::uint32_t>& word) { emscripten_futex_wake(&word, 1); }
+// The task that waits is not running, and runs again when the one that changed the word waits in
+// turn.
+void wakeWaiter(std::atomic<std::uint32_t>& /*word*/) {}

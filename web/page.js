@@ -1,6 +1,7 @@
 // The page's side of the game: a terminal in cooked mode in front of the game's console, keys on
 // the screen for touch, a transcript for screen readers, and a new game whenever one ends. The
-// game itself is the C++ program in timesquiz.js, a classic script that defines createQuiz.
+// game itself is the C++ program in timesquiz.js, a classic script that defines createQuiz; it runs
+// on the page's own thread and gives it back whenever it waits for input.
 import { Terminal } from './xterm.js';
 
 // 64 columns hold the game's widest line, the banner's 60; the font is sized to fit them.
@@ -40,75 +41,42 @@ function showStatus(russian, english) {
   statusLine.replaceChildren(`${russian} · `, inEnglish);
 }
 
-/**
- * The game's input ring as the page sees it in the module's memory. Layout and protocol: see
- * the struct pageInput in quiz/; the game hands over its fields' offsets in openInput.
- * @typedef {object} Ring
- * @property {Int32Array} words  the module's memory, as the 32-bit words the counts are
- * @property {number} changes  the index in words of the count of changes the game sleeps on
- * @property {number} written  the index of the count of bytes put in
- * @property {number} taken  the index of the count of bytes the game has taken
- * @property {number} ended  the index of the flag for the input's end
- * @property {Uint8Array} bytes  the ring itself
- * @property {number} size  the ring's size in bytes
- */
-
-// Moves what waits into the game's input ring, as far as there is room, and wakes the game.
-// The ring's counts are unsigned and wrap; its size divides 2^32.
-function pump(g) {
-  const input = g.input;
-  if (!input || g.over || g.roomAwaited) return;
-  const words = input.words;
-  for (;;) {
-    let written = Atomics.load(words, input.written) >>> 0;
-    const taken = Atomics.load(words, input.taken) >>> 0;
-    let moved = false;
-    while (g.next < g.pending.length && ((written - taken) >>> 0) < input.size) {
-      input.bytes[written % input.size] = g.pending[g.next++];
-      written = (written + 1) >>> 0;
-      moved = true;
-    }
+// Hands the game what the player has sent: the game takes it a byte at a time, and waits for
+// more, giving the page's thread back, when there is none.
+function takeInput(g) {
+  if (g.next < g.pending.length) {
+    const byte = g.pending[g.next++];
     if (g.next === g.pending.length) {
       g.pending = [];
       g.next = 0;
     }
-    if (moved) Atomics.store(words, input.written, written | 0);
-    const ending = g.endRequested && !g.endSent && g.pending.length === 0;
-    if (ending) {
-      Atomics.store(words, input.ended, 1);
-      g.endSent = true;
-    }
-    if (moved || ending) {
-      Atomics.add(words, input.changes, 1);
-      Atomics.notify(words, input.changes);
-    }
-    if (g.pending.length === 0) return;
-    // The ring is full: a long paste goes in as the game makes room, which it announces on taken.
-    // Firefox before 145 and Safari before 16.4 have no waitAsync, and look again a moment later.
-    const wait = Atomics.waitAsync?.(words, input.taken, taken | 0) ??
-      { async: true, value: new Promise((resolve) => setTimeout(resolve, 20)) };
-    // Not async: the game has taken some since taken was read, so there is room at once.
-    if (!wait.async) continue;
-    g.roomAwaited = true;
-    wait.value.then(() => {
-      g.roomAwaited = false;
-      pump(g);
-    });
-    return;
+    return byte;
   }
+  return g.endRequested ? -1 : -2;
+}
+
+function inputArrives(g) {
+  return new Promise((resolve) => {
+    g.wake = resolve;
+  });
+}
+
+function wakeGame(g) {
+  const wake = g.wake;
+  g.wake = null;
+  wake?.();
 }
 
 function send(g, text) {
   for (const byte of encoder.encode(text)) g.pending.push(byte);
-  pump(g);
+  wakeGame(g);
 }
 
+// The interrupt ends the game at once, as the system ends a process: the game is waiting for
+// input, or not yet running, whenever the page runs, and it is dropped there, its wait never
+// answered and its module left to the garbage collector.
 function interrupt(g) {
-  if (g.module.interrupt) {
-    g.module.interrupt();
-  } else {
-    g.interruptRequested = true;
-  }
+  gameOver(g, ...exitWords(g, 2), 2);
 }
 
 // One key or pasted character, as a terminal in cooked mode takes it: the line is kept and
@@ -139,7 +107,7 @@ function typeChar(g, ch) {
         g.line = '';
       } else {
         g.endRequested = true;
-        pump(g);
+        wakeGame(g);
       }
       return;
     default:
@@ -308,8 +276,6 @@ window.addEventListener('resize', () => {
 // offers a new game with the focus on its button.
 function gameOver(g, russian, english, status) {
   g.over = true;
-  // A wait for room in the ring would hold on to the ended game's memory.
-  if (g.roomAwaited) Atomics.notify(g.input.words, g.input.taken);
   showStatus(russian, english);
   if (status !== undefined) {
     const detail = document.createElement('small');
@@ -343,24 +309,50 @@ function exitWords(g, status) {
   return ['Игра окончена.', 'The game is over.'];
 }
 
+// In place of the terminal, when no game can be played: the Russian, and the English on a line of
+// its own; no keys to tap.
+function showInstead(russian, english) {
+  terminalBox.hidden = true;
+  showKeypad(false);
+  keypadToggle.parentElement.hidden = true;
+  const inEnglish = document.createElement('span');
+  inEnglish.lang = 'en';
+  inEnglish.textContent = english;
+  statusLine.replaceChildren(russian, document.createElement('br'), inEnglish);
+}
+
+// Whatever keeps a game from starting (no WebAssembly, a file that would not load, an error while
+// the program starts) ends here, in words.
+function cannotStart(g, error) {
+  if (g.over) return;
+  g.over = true;
+  console.error('the game could not start:', error);
+  showInstead(
+    'Игра не запустилась: не загрузился один из её файлов, или браузер не умеет WebAssembly. ' +
+      'Проверьте подключение к сети и обновите страницу; если это не поможет, откройте её в ' +
+      'новом Chrome, Edge, Firefox или Safari.',
+    'The game did not start: one of its files did not load, or this browser cannot run ' +
+      'WebAssembly. Check the network connection and reload the page; if that does not help, ' +
+      'open it in a recent Chrome, Edge, Firefox or Safari.',
+  );
+}
+
 function startGame() {
   newGameButton.hidden = true;
   term.reset();
   spoken.replaceChildren();
   if (!keypadShown) term.focus();
   /**
-   * One game, from its start to its module's exit; a new game is a new record.
+   * One game, from its start to its end; a new game is a new record, and a new module.
    * @typedef {object} Game
-   * @property {number[]} pending  bytes the player has sent that are not in the ring yet
-   * @property {number} next  the first of pending still to go in
-   * @property {boolean} roomAwaited  pending waits for the game to make room in the ring
+   * @property {number[]} pending  bytes the player has sent that the game has not taken yet
+   * @property {number} next  the first of pending still to be taken
+   * @property {?function(): void} wake  ends the game's wait for input, while it waits
    * @property {string} line  the line being typed, which the game gets only whole
    * @property {boolean} endRequested  Ctrl+D at the start of a line: the input ends after pending
-   * @property {boolean} endSent  the ring says the input has ended
-   * @property {boolean} interruptRequested  Ctrl+C came before the module could take it
    * @property {boolean} stoppedByKeypad  the stop key on the screen, not Ctrl+C, ended it
-   * @property {boolean} over  the module has exited or aborted; nothing more reaches it
-   * @property {?Ring} input  the module's input ring, once the module has opened it
+   * @property {boolean} running  the game's main has been called
+   * @property {boolean} over  the game has ended, or could not start; nothing more reaches it
    * @property {TextDecoder} decoder  the game's writes as text, for the live region
    * @property {object} module  the Emscripten module: the page's calls for it, and its runtime
    *   (createQuiz fills in the same object)
@@ -369,46 +361,49 @@ function startGame() {
   const g = {
     pending: [],
     next: 0,
-    roomAwaited: false,
+    wake: null,
     line: '',
     endRequested: false,
-    endSent: false,
-    interruptRequested: false,
     stoppedByKeypad: false,
+    running: false,
     over: false,
-    input: null,
     decoder: new TextDecoder(),
     module: {
       writeTerminal: (bytes) => {
         term.write(bytes);
         speak(g, bytes);
       },
-      // Offsets into the module's memory, from setUpConsole.
-      openInput: (ring) => {
-        g.input = {
-          words: new Int32Array(ring.buffer),
-          changes: ring.changes / 4,
-          written: ring.written / 4,
-          taken: ring.taken / 4,
-          ended: ring.ended / 4,
-          bytes: new Uint8Array(ring.buffer, ring.bytes, ring.size),
-          size: ring.size,
-        };
-        statusLine.textContent = '';
-        if (g.interruptRequested) interrupt(g);
-        pump(g);
+      takeInput: () => takeInput(g),
+      inputArrives: () => inputArrives(g),
+      onAbort: (what) => {
+        if (!g.running) {
+          cannotStart(g, what);
+        } else if (!g.over) {
+          gameOver(g, 'Игра остановилась из-за ошибки.', 'The game stopped on an error.');
+        }
       },
-      onExit: (status) => gameOver(g, ...exitWords(g, status), status),
-      onAbort: () => gameOver(g, 'Игра остановилась из-за ошибки.',
-        'The game stopped on an error.'),
-      // After an exit the runtime would throw to stop its caller; here nothing is left to stop.
-      quit: () => {},
     },
   };
   game = g;
   noteFocus();
   showStatus('Загрузка…', 'Loading…');
-  createQuiz(g.module);
+  let made;
+  try {
+    made = createQuiz(g.module);
+  } catch (error) {
+    cannotStart(g, error);
+    return;
+  }
+  made.then((module) => {
+    if (g.over) return undefined;
+    g.running = true;
+    statusLine.textContent = '';
+    return module.ccall('main', 'number', [], [], { async: true }).then((status) => {
+      if (!g.over) gameOver(g, ...exitWords(g, status), status);
+    });
+  }).catch((error) => {
+    if (!g.running) cannotStart(g, error);
+  });
 }
 
 showKeypad(coarsePointer.matches);
@@ -427,86 +422,15 @@ window.timesquizTest = Object.freeze({
     return lines;
   },
   status: () => statusLine.textContent,
-  // The workers running the current game's threads, as Emscripten's runtime lists them.
-  threads: () => game?.module.PThread?.runningWorkers.length ?? 0,
   terminalFocused: () => document.activeElement === term.textarea,
 });
 
-// The page's own service worker, sw.js, keeps the page's files for a game without a network and,
-// where the host does not send the two headers that the game's threads need, sends them itself:
-// a page opened before the worker was there loads once more through it. A mark for the tab keeps
-// that to once, so that a browser that will not isolate the page is not reloaded without end.
-const reloadMark = 'timesquiz-reloaded-for-worker';
+// The page's own service worker, sw.js, keeps the page's files for a game without a network. A
+// visit is also when a new build is looked for, at once rather than when the browser would.
+navigator.serviceWorker?.register('sw.js')
+  .then((registration) => registration.update())
+  .catch(() => {});
 
-function markedForReload() {
-  try {
-    return sessionStorage.getItem(reloadMark) !== null;
-  } catch {
-    return true;
-  }
-}
-
-function markForReload(marked) {
-  try {
-    if (marked) {
-      sessionStorage.setItem(reloadMark, '');
-    } else {
-      sessionStorage.removeItem(reloadMark);
-    }
-  } catch {
-    // Without storage for the tab there is no worker either.
-  }
-}
-
-// In place of the terminal, which stays empty without the game: the Russian, and the English
-// on a line of its own.
-function showInstead(russian, english) {
-  terminalBox.hidden = true;
-  const inEnglish = document.createElement('span');
-  inEnglish.lang = 'en';
-  inEnglish.textContent = english;
-  statusLine.replaceChildren(russian, document.createElement('br'), inEnglish);
-}
-
-function cannotIsolate() {
-  if (!window.isSecureContext) {
-    showInstead(
-      'Игра работает только на странице, открытой по https:// (или по http://localhost на этом ' +
-        'же компьютере): откройте её по такому адресу.',
-      'The game runs only on a page opened over https:// (or over http://localhost on this ' +
-        'computer): open it at such an address.',
-    );
-    return;
-  }
-  showInstead(
-    'Этот браузер не дал игре общую память (SharedArrayBuffer). Откройте страницу в новом ' +
-      'Chrome, Edge, Firefox или Safari; или пусть сервер отдаёт её с заголовками ' +
-      'Cross-Origin-Opener-Policy: same-origin и Cross-Origin-Embedder-Policy: require-corp.',
-    'This browser did not give the game shared memory (SharedArrayBuffer). Open the page in a ' +
-      'recent Chrome, Edge, Firefox or Safari, or have the server send it with the headers ' +
-      'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.',
-  );
-}
-
-if (window.crossOriginIsolated) {
-  markForReload(false);
-  startGame();
-  // A visit is also when a new build is looked for, at once rather than when the browser would.
-  navigator.serviceWorker?.register('sw.js')
-    .then((registration) => registration.update())
-    .catch(() => {});
-} else if (location.protocol === 'file:') {
-  // A page opened as a file is told how to open it by index.html, as most browsers run no module
-  // from a file.
-} else if (navigator.serviceWorker && !markedForReload()) {
-  showStatus('Загрузка…', 'Loading…');
-  navigator.serviceWorker.register('sw.js')
-    .then(() => navigator.serviceWorker.ready)
-    .then(() => {
-      markForReload(true);
-      location.reload();
-    })
-    .catch(cannotIsolate);
-} else {
-  cannotIsolate();
-}
+// A page opened as a file is told how to open it by index.html, as most browsers run no module
+// from a file.
+if (location.protocol !== 'file:') startGame();
