@@ -1,4 +1,4 @@
-// The web page played in headless Chromium as a player would: served with the headers it needs,
+// The web page played in headless Chromium as a player would: served as the README serves it,
 // read off the terminal, typed at with the keyboard, tapped at on a phone's screen, listened to
 // through the page's live region, and laid out at a phone's, a tablet's and a laptop's width.
 // Usage: node play_web_test.js PAGE_DIR SERVE_MAIN_JS ARTEFACT_DIR
@@ -9,10 +9,14 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, afterEach, before, test } = require('node:test');
-const { texts, launch, newPage, screen, waitForScreen, waitForStatus } = require('./web_page');
+const { chromium } = require('playwright-core');
+const { chromiumOptions } = require('./web_engines');
+const {
+  texts, screen, waitForScreen, waitForStatus, waitingQuestion, nextQuestion, playWholeGame,
+} = require('./web_page');
 
 const [pageDir, serveMain, artefactDir] = process.argv.slice(2);
-const { banner, bannerWords, points, question, exitPrompt } = texts;
+const { banner, bannerWords, points } = texts;
 
 // Serves the page as the README does, on a port of the system's choosing.
 function startServer() {
@@ -38,16 +42,6 @@ async function openGame(page, url) {
   const atPrompt = (l) => l.length === banner.length && l.at(-2) === banner.at(-2);
   const lines = await waitForScreen(page, atPrompt, 'start prompt');
   return { lines, ms: Date.now() - started };
-}
-
-function atExitPrompt(lines) {
-  return exitPrompt.every((line, i) => lines.at(i - exitPrompt.length) === line);
-}
-
-// The number of the question waiting for an answer at the end of the screen, or 0.
-function waitingQuestion(lines) {
-  const match = question.exec(lines.at(-1));
-  return match ? Number(match[1]) : 0;
 }
 
 // The keys of the Russian layout that type the letters used here. The test's keyboard knows
@@ -142,81 +136,13 @@ async function answer(page, m, product) {
   return { echo: String(product), value: product };
 }
 
-// Waits for question n at the end of the screen and returns its operands.
-async function nextQuestion(page, n) {
-  const lines = await waitForScreen(page, (l) => waitingQuestion(l) === n, `question ${n}`);
-  const [, , x, y] = question.exec(lines.at(-1)).map(Number);
-  return { x, y, lines };
-}
+const byKeys = { start: (page) => page.keyboard.press('Enter'), answer };
 
 // A new page at the game's first question, with the keyboard's focus in the terminal.
 async function firstQuestion(page) {
   await openGame(page, url);
   await page.keyboard.press('Enter');
   return nextQuestion(page, 1);
-}
-
-// Plays from the start prompt to the exit prompt, then checks every line of the game against
-// what the answers given call for.
-// The keyboard's answers by default; answerWith and pressEnter play it another way.
-async function playWholeGame(page, answerWith = answer, pressEnter = (p) => p.keyboard.press('Enter')) {
-  const top = banner.length - 1;
-  await pressEnter(page);
-  let { lines } = await nextQuestion(page, 1);
-  const asked = [];
-  for (;;) {
-    const m = waitingQuestion(lines);
-    if (m === 0) break;
-    // Answers that go wrong would never end the game.
-    assert.ok(m <= 100, `still no end at question ${m}`);
-    const [, , x, y] = question.exec(lines.at(-1)).map(Number);
-    const given = await answerWith(page, m, x * y, `${m}. ${x} x ${y} =`);
-    asked.push({ m, x, y, ...given });
-    const answered = given.answersNext ? m + 1 : m;
-    lines = await waitForScreen(page, (l) => waitingQuestion(l) > answered || atExitPrompt(l),
-      `what follows question ${answered}`);
-    if (given.answersNext) {
-      const next = lines.find((line) => line.startsWith(`${m + 1}. `));
-      const [, , nx, ny] = /^(\d+)\. (\d+) x (\d+) = /.exec(next).map(Number);
-      asked.push({ m: m + 1, x: nx, y: ny, echo: null, value: 0 });
-    }
-  }
-
-  const expected = lines.slice(0, top).concat(['', '']);
-  let score = 0;
-  let errors = 0;
-  for (const { m, x, y, echo, value } of asked) {
-    const verdictLine = lines[expected.length + (echo === null ? 0 : 1)];
-    let verdict = texts.wrong(x, y);
-    if (value === x * y) {
-      const word = Object.keys(points).find((w) => verdictLine.endsWith(w));
-      assert.ok(word, `a right answer to question ${m} gets a verdict: ${verdictLine}`);
-      verdict = word;
-      score += points[word];
-    } else {
-      score -= 10;
-      errors += 1;
-    }
-    if (echo === null) {
-      expected.push(`${m}. ${x} x ${y} = ${verdict}`);
-    } else {
-      expected.push(`${m}. ${x} x ${y} = ${echo}`, verdict);
-    }
-    if (score >= 50) assert.equal(m, asked.length, 'the game ends once the score reaches 50');
-  }
-  assert.ok(score >= 50, `the game ended at ${score} points`);
-  const times = texts.times.exec(lines.at(-4));
-  assert.ok(times, `the time line: ${lines.at(-4)}`);
-  // The total is rounded to a tenth; the average is cut to whole milliseconds, then rounded to
-  // a hundredth.
-  const [total, average] = [Number(times[1]), Number(times[2])];
-  assert.ok(Math.abs(average * asked.length - total) <= 0.05 + asked.length * 0.006 + 1e-9,
-    `total ${total} and average ${average} of ${asked.length} answers agree`);
-  expected.push('', texts.won, texts.asked(asked.length));
-  if (errors > 0) expected.push(texts.errors(errors));
-  expected.push(lines.at(-4), ...exitPrompt);
-  assert.deepEqual(lines, expected);
-  return { count: asked.length, lines };
 }
 
 let server = null;
@@ -226,7 +152,7 @@ let browser = null;
 before(async () => {
   fs.mkdirSync(artefactDir, { recursive: true });
   ({ server, url } = await startServer());
-  browser = await launch();
+  browser = await chromium.launch(chromiumOptions);
 });
 
 after(async () => {
@@ -239,7 +165,9 @@ let context = null;
 
 async function freshPage(options = { viewport: { width: 1000, height: 900 } }) {
   context = await browser.newContext(options);
-  return newPage(context);
+  const page = await context.newPage();
+  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  return page;
 }
 
 afterEach(async () => {
@@ -258,17 +186,10 @@ test('banner and start prompt', async () => {
   await page.screenshot({ path: path.join(artefactDir, 'banner.png') });
 });
 
-// Emscripten's runtime lists the workers that run threads of the program.
-test('the game and the operand source on two threads', async () => {
-  const page = await freshPage();
-  await openGame(page, url);
-  assert.equal(await page.evaluate(() => timesquizTest.threads()), 2);
-});
-
 test('a whole game to the summary and the last Enter', async () => {
   const page = await freshPage();
   await openGame(page, url);
-  const { count } = await playWholeGame(page);
+  const { count } = await playWholeGame(page, byKeys);
   console.log(`won after ${count} questions`);
   await page.screenshot({ path: path.join(artefactDir, 'summary.png') });
   await page.keyboard.press('Enter');
@@ -313,8 +234,8 @@ test('Ctrl+D at the start of an answer ends the input', async () => {
   assert.equal(lines.at(-1), '');
 });
 
-// More than the game's input holds at once: the page hands it on as the game reads.
-test('a pasted line longer than the input ring', async () => {
+// The game takes it a byte at a time, each blank skipped, with no wait between them.
+test('a pasted line of ten thousand blanks and an answer', async () => {
   const page = await freshPage();
   const { x, y } = await firstQuestion(page);
   await paste(page, `${' '.repeat(10000)}${x * y}\n`);
@@ -374,8 +295,8 @@ test('keys on a phone\'s screen, each named and big enough for a finger', async 
 test('a whole game by taps alone, each question said as it appears', async () => {
   const onPhone = await freshPage(phone);
   await openGame(onPhone, url);
-  const { count, lines } = await playWholeGame(onPhone, answerByTaps,
-    (p) => keyOnScreen(p, 'Ввод').tap());
+  const { count, lines } = await playWholeGame(onPhone,
+    { start: (p) => keyOnScreen(p, 'Ввод').tap(), answer: answerByTaps });
   console.log(`won by taps after ${count} questions`);
   const said = await spokenLines(onPhone);
   const keyboardUp = await onPhone.evaluate(() => timesquizTest.terminalFocused());
