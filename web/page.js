@@ -17,11 +17,6 @@ const term = new Terminal({
 });
 const screenBox = document.querySelector('.screen');
 const terminalBox = document.getElementById('terminal');
-term.open(terminalBox);
-term.textarea.setAttribute('aria-label', 'Ответ');
-// Tab moves the focus on, as everywhere else on a page, so that the keyboard can leave the
-// terminal; a blank is typed with the space bar.
-term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
 
 const statusLine = document.getElementById('status');
 const newGameButton = document.getElementById('new-game');
@@ -178,9 +173,10 @@ const keyChars = { erase: '\x7f', enter: '\r', stop: '\x03' };
 let keypadShown = false;
 
 function showKeypad(shown) {
-  keypadShown = shown;
-  keypad.hidden = !shown;
-  keypadToggle.setAttribute('aria-pressed', String(shown));
+  // Without a game, no keys either.
+  keypadShown = shown && !terminalBox.hidden;
+  keypad.hidden = !keypadShown;
+  keypadToggle.setAttribute('aria-pressed', String(keypadShown));
   fitTerminal();
   noteFocus();
 }
@@ -232,6 +228,7 @@ document.addEventListener('keydown', (event) => {
 // Sizes the terminal's font so that its columns fit the width, and its rows so that it and what
 // a game needs under it fit the height.
 function fitTerminal() {
+  if (terminalBox.hidden) return;
   const mainStyle = getComputedStyle(screenBox.parentElement);
   const boxStyle = getComputedStyle(terminalBox);
   // On a phone held sideways the keys stand beside the terminal (page.css).
@@ -406,7 +403,6 @@ function startGame() {
   });
 }
 
-showKeypad(coarsePointer.matches);
 newGameButton.addEventListener('click', startGame);
 
 // What the browser tests read that a player sees only as pixels or not at all; the page's
@@ -425,12 +421,24 @@ window.timesquizTest = Object.freeze({
   terminalFocused: () => document.activeElement === term.textarea,
 });
 
-// The page's own service worker, sw.js, keeps the page's files for a game without a network. A
-// visit is also when a new build is looked for, at once rather than when the browser would.
-navigator.serviceWorker?.register('sw.js')
-  .then((registration) => registration.update())
-  .catch(() => {});
+// The page's own service worker, sw.js, keeps the page's files for a game without a network. It
+// is started once the page has everything it loads, so that its own loads and start-up do not
+// hold up the game's; whether the game started or not. A visit is also when a new build is looked
+// for, at once rather than when the browser would.
+window.addEventListener('load', () => {
+  navigator.serviceWorker?.register('sw.js')
+    .then((registration) => registration.update())
+    .catch(() => {});
+});
 
-// A page opened as a file is told how to open it by index.html, as most browsers run no module
-// from a file.
+// The game is asked for first, so that it is fetched and compiled while the terminal opens, the
+// longest step of the page's own. A page opened as a file is told how to open it by index.html, as
+// most browsers run no module from a file.
 if (location.protocol !== 'file:') startGame();
+term.open(terminalBox);
+term.textarea.setAttribute('aria-label', 'Ответ');
+// Tab moves the focus on, as everywhere else on a page, so that the keyboard can leave the
+// terminal; a blank is typed with the space bar.
+term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
+showKeypad(coarsePointer.matches);
+if (!keypadShown) term.focus();
