@@ -50,8 +50,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "A console game that asks the products of two numbers from 0 to 10, one after
 another, times every answer to the millisecond and scores it by speed: up to
 5 points for a right answer, 10 taken away for a wrong one. At 50 points it
-shows how many questions it asked, how many answers were wrong, and the total
-and average time. All its texts are in Russian.
+shows how many questions it asked, how many answers were wrong (if any), and
+the total and average time. All its texts are in Russian.
 
 The package holds the game, timesquiz, and its manual page in English and in
 Russian.")

@@ -71,6 +71,25 @@ for word in Windows\ 8 timesquiz.exe PowerShell '.\timesquiz.exe' '%ERRORLEVEL%'
   '$LASTEXITCODE' Ctrl+C Ctrl+Z Восхитительно Отлично Хорошо Верно LICENSE.txt; do
   grep -qF -- "$word" <<<"$text" || fail "README.txt does not mention $word"
 done
+# It tells, in both languages, what the words of a line do: the first one answers, one without
+# digits counts as 0, and a second one answers the next question at once, without its first
+# character; and that the summary's line of wrong answers is there only after one. Its lines
+# are joined, as a sentence may break anywhere.
+sentences=$(tr -s ' \n' '  ' <<<"$text")
+while read -r fact; do
+  grep -qF -- "$fact" <<<"$sentences" || fail "README.txt does not say: $fact"
+done <<'EOF'
+Ответом служит первое слово строки
+слово без цифр считается ответом 0
+Второе слово в той же строке сразу, не дожидаясь Enter, отвечает на следующий пример
+без своего первого символа: строка "21 34" даёт ответ 21, а следующему примеру — ответ 4
+сколько ответов было неверных (эта строка есть, только если неверный ответ был)
+The first word on the line is the answer
+a word without digits counts as 0
+A second word on the same line answers the next question at once, without waiting for Enter
+without its first character: the line "21 34" answers 21, then 4 to the next question
+how many answers were wrong (a line that is there only when there was a wrong answer)
+EOF
 
 # The game says what it is: its version information, read back from the executable, carries
 # the project's version and the licence; it has its icon and its manifest, and its header asks
