@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows download: made by cpack from the windows build tree, listed and unpacked; its
-# README read as Notepad would, and the game's version, manifest and icon read back.
+# README and licence read as Notepad would, and the game's version, manifest and icon read back.
 # Usage: windows_zip_test.sh CPACK CMAKE WINDRES OBJDUMP BUILD_DIR WORK_DIR; the zip lands in
 # BUILD_DIR.
 set -euo pipefail
@@ -32,24 +32,32 @@ timesquiz-1.0-win64/timesquiz.exe'
 [[ $contents == "$expected_contents" ]] ||
   fail "contents differ:"$'\n'"$contents"$'\n'"expected:"$'\n'"$expected_contents"
 
-# Unpacked, they are the build's game and the sources' licence, byte for byte.
+# Unpacked, the game is the build's, byte for byte.
 (cd "$work" && "$cmake" -E tar xf "$zip")
 unpacked=$work/timesquiz-1.0-win64
 cmp "$unpacked/timesquiz.exe" "$build/quiz/timesquiz.exe" || fail "timesquiz.exe is not the build's"
-cmp "$unpacked/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
+
+# The README and the licence show their lines in every Notepad, old ones too: every line, the
+# last one included, ends in CR LF, and no CR stands anywhere else.
+for name in README.txt LICENSE.txt; do
+  file=$unpacked/$name
+  [[ $(tail -c 2 "$file" | od -An -tx1 | tr -d ' \n') == 0d0a ]] ||
+    fail "$name does not end with CR LF"
+  bare=$(LC_ALL=C grep -c -v $'\r$' "$file" || true)
+  ((bare == 0)) || fail "$name has $bare lines that end in a bare LF"
+  (($(tr -cd '\r' <"$file" | wc -c) == $(tr -cd '\n' <"$file" | wc -c))) ||
+    fail "$name has a CR that does not end a line"
+done
+# Without the CRs the licence is LICENSE, byte for byte.
+tr -d '\r' <"$unpacked/LICENSE.txt" | cmp - "$source_dir/LICENSE" ||
+  fail "LICENSE.txt without its CRs is not LICENSE"
 
 # The README is the Windows one, as every Notepad reads it right: UTF-8 with a byte-order mark,
-# every line ended by CR LF, none wider than an 80-column console. Without the mark and the CRs
-# it is the sources' text with the version filled in.
+# none wider than an 80-column console. Without the mark and the CRs it is the sources' text
+# with the version filled in.
 readme=$unpacked/README.txt
 [[ $(head -c 3 "$readme" | od -An -tx1 | tr -d ' \n') == efbbbf ]] ||
   fail "README.txt does not start with a UTF-8 byte-order mark"
-[[ $(tail -c 2 "$readme" | od -An -tx1 | tr -d ' \n') == 0d0a ]] ||
-  fail "README.txt does not end with CR LF"
-bare=$(tail -c +4 "$readme" | LC_ALL=C grep -c -v $'\r$' || true)
-((bare == 0)) || fail "README.txt has $bare lines that end in a bare LF"
-(($(tr -cd '\r' <"$readme" | wc -c) == $(tr -cd '\n' <"$readme" | wc -c))) ||
-  fail "README.txt has a CR that does not end a line"
 text=$(tail -c +4 "$readme" | tr -d '\r')
 iconv -f UTF-8 -t UTF-8 <<<"$text" >/dev/null || fail "README.txt is not UTF-8"
 width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
