@@ -115,7 +115,13 @@ for value in '"FileVersion", "1.0"' '"ProductVersion", "1.0"' '"ProductName", "t
 done
 grep -qF "Copyright (c) $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" <<<"$resources" ||
   fail "timesquiz.exe's copyright is not LICENSE's"
-grep -qE '^1 14 ' <<<"$resources" || fail "timesquiz.exe has no icon"
+# Its icon holds the sizes Explorer, the taskbar and the console ask for, 16, 32, 48 and 256
+# pixels square, each in 32-bit colour with transparency. windres lists each image of the icon
+# group by its width and height as octal bytes, 256 written as 0.
+element='^ *"\\\([0-7]*\)\\\([0-7]*\)\\000\\000", 1, \([0-9]*\),.*'
+icon_images=$(sed -n "/^1 14 /,/^END/s/$element/\\1 \\2 \\3/p" <<<"$resources")
+[[ $icon_images == $'020 020 32\n040 040 32\n060 060 32\n000 000 32' ]] ||
+  fail "timesquiz.exe's icon is not 16, 32, 48 and 256 pixels in 32 bits:"$'\n'"$icon_images"
 grep -qE '^1 24 ' <<<"$resources" || fail "timesquiz.exe has no manifest"
 for value in 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 \
   8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a asInvoker; do
