@@ -3,10 +3,14 @@
 # rsvg-convert (librsvg2-bin) renders each size; ImageMagick packs Windows' sizes into one .ico.
 set(QUIZ_ICON_SVG ${PROJECT_SOURCE_DIR}/web/icon.svg)
 
+# The program that one of the names after PACKAGE calls, in VARIABLE; the build stops, naming
+# the Debian package, where there is none.
 function(quiz_find_icon_tool variable package)
   find_program(${variable} NAMES ${ARGN})
   if(NOT ${variable})
-    message(FATAL_ERROR "${ARGV2} renders the icons from web/icon.svg: apt-get install ${package}")
+    list(JOIN ARGN " or " names)
+    message(FATAL_ERROR "Rendering the icons from web/icon.svg needs ${names}: apt-get install "
+                        "${package}")
   endif()
 endfunction()
 
