@@ -50,8 +50,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "A console game that asks the products of two numbers from 0 to 10, one after
 another, times every answer to the millisecond and scores it by speed: up to
 5 points for a right answer, 10 taken away for a wrong one. At 50 points it
-shows how many questions it asked, how many answers were wrong, and the total
-and average time. All its texts are in Russian.
+shows how many questions it asked, how many answers were wrong (if any), and
+the total and average time. All its texts are in Russian.
 
 The package holds the game, timesquiz, and its manual page in English and in
 Russian.")
@@ -61,17 +61,20 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The Windows download instead: cpack -G ZIP makes timesquiz-VERSION-win64.zip, one folder named
 # after the version that holds the game, the README and the licence, as text files that Windows
-# opens with a double click. The README is the Windows player's own, kept readable in the sources
-# and written out as UTF-8 with a byte-order mark and CRLF line ends, so that every Notepad shows
-# its Russian and its lines.
+# opens with a double click. Both are kept readable in the sources and written out with CRLF line
+# ends, so that every Notepad shows their lines. The README is the Windows player's own, with the
+# version filled in, and UTF-8 with a byte-order mark, so that every Notepad shows its Russian;
+# the licence is LICENSE, plain ASCII.
 if(WIN32)
-  file(READ package/windows/README.txt readme)
+  function(quiz_windows_text source output)
+    file(READ ${source} text)
+    file(CONFIGURE OUTPUT ${output} CONTENT "${ARGN}${text}" @ONLY NEWLINE_STYLE CRLF)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+    install(FILES ${PROJECT_BINARY_DIR}/${output} DESTINATION .)
+  endfunction()
   string(ASCII 239 187 191 byte_order_mark)
-  file(CONFIGURE OUTPUT README.txt CONTENT "${byte_order_mark}${readme}" @ONLY
-       NEWLINE_STYLE CRLF)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS package/windows/README.txt)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
-  install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+  quiz_windows_text(package/windows/README.txt README.txt ${byte_order_mark})
+  quiz_windows_text(LICENSE LICENSE.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)

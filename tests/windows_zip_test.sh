@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows download: made by cpack from the windows build tree, listed and unpacked; its
-# README read as Notepad would, and the game's version, manifest and icon read back.
+# README and licence read as Notepad would, and the game's version, manifest and icon read back.
 # Usage: windows_zip_test.sh CPACK CMAKE WINDRES OBJDUMP BUILD_DIR WORK_DIR; the zip lands in
 # BUILD_DIR.
 set -euo pipefail
@@ -32,24 +32,32 @@ timesquiz-1.0-win64/timesquiz.exe'
 [[ $contents == "$expected_contents" ]] ||
   fail "contents differ:"$'\n'"$contents"$'\n'"expected:"$'\n'"$expected_contents"
 
-# Unpacked, they are the build's game and the sources' licence, byte for byte.
+# Unpacked, the game is the build's, byte for byte.
 (cd "$work" && "$cmake" -E tar xf "$zip")
 unpacked=$work/timesquiz-1.0-win64
 cmp "$unpacked/timesquiz.exe" "$build/quiz/timesquiz.exe" || fail "timesquiz.exe is not the build's"
-cmp "$unpacked/LICENSE.txt" "$source_dir/LICENSE" || fail "LICENSE.txt is not LICENSE"
+
+# The README and the licence show their lines in every Notepad, old ones too: every line, the
+# last one included, ends in CR LF, and no CR stands anywhere else.
+for name in README.txt LICENSE.txt; do
+  file=$unpacked/$name
+  [[ $(tail -c 2 "$file" | od -An -tx1 | tr -d ' \n') == 0d0a ]] ||
+    fail "$name does not end with CR LF"
+  bare=$(LC_ALL=C grep -c -v $'\r$' "$file" || true)
+  ((bare == 0)) || fail "$name has $bare lines that end in a bare LF"
+  (($(tr -cd '\r' <"$file" | wc -c) == $(tr -cd '\n' <"$file" | wc -c))) ||
+    fail "$name has a CR that does not end a line"
+done
+# Without the CRs the licence is LICENSE, byte for byte.
+tr -d '\r' <"$unpacked/LICENSE.txt" | cmp - "$source_dir/LICENSE" ||
+  fail "LICENSE.txt without its CRs is not LICENSE"
 
 # The README is the Windows one, as every Notepad reads it right: UTF-8 with a byte-order mark,
-# every line ended by CR LF, none wider than an 80-column console. Without the mark and the CRs
-# it is the sources' text with the version filled in.
+# none wider than an 80-column console. Without the mark and the CRs it is the sources' text
+# with the version filled in.
 readme=$unpacked/README.txt
 [[ $(head -c 3 "$readme" | od -An -tx1 | tr -d ' \n') == efbbbf ]] ||
   fail "README.txt does not start with a UTF-8 byte-order mark"
-[[ $(tail -c 2 "$readme" | od -An -tx1 | tr -d ' \n') == 0d0a ]] ||
-  fail "README.txt does not end with CR LF"
-bare=$(tail -c +4 "$readme" | LC_ALL=C grep -c -v $'\r$' || true)
-((bare == 0)) || fail "README.txt has $bare lines that end in a bare LF"
-(($(tr -cd '\r' <"$readme" | wc -c) == $(tr -cd '\n' <"$readme" | wc -c))) ||
-  fail "README.txt has a CR that does not end a line"
 text=$(tail -c +4 "$readme" | tr -d '\r')
 iconv -f UTF-8 -t UTF-8 <<<"$text" >/dev/null || fail "README.txt is not UTF-8"
 width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
@@ -71,6 +79,25 @@ for word in Windows\ 8 timesquiz.exe PowerShell '.\timesquiz.exe' '%ERRORLEVEL%'
   '$LASTEXITCODE' Ctrl+C Ctrl+Z Восхитительно Отлично Хорошо Верно LICENSE.txt; do
   grep -qF -- "$word" <<<"$text" || fail "README.txt does not mention $word"
 done
+# It tells, in both languages, what the words of a line do: the first one answers, one without
+# digits counts as 0, and a second one answers the next question at once, without its first
+# character; and that the summary's line of wrong answers is there only after one. Its lines
+# are joined, as a sentence may break anywhere.
+sentences=$(tr -s ' \n' '  ' <<<"$text")
+while read -r fact; do
+  grep -qF -- "$fact" <<<"$sentences" || fail "README.txt does not say: $fact"
+done <<'EOF'
+Ответом служит первое слово строки
+слово без цифр считается ответом 0
+Второе слово в той же строке сразу, не дожидаясь Enter, отвечает на следующий пример
+без своего первого символа: строка "21 34" даёт ответ 21, а следующему примеру — ответ 4
+сколько ответов было неверных (эта строка есть, только если неверный ответ был)
+The first word on the line is the answer
+a word without digits counts as 0
+A second word on the same line answers the next question at once, without waiting for Enter
+without its first character: the line "21 34" answers 21, then 4 to the next question
+how many answers were wrong (a line that is there only when there was a wrong answer)
+EOF
 
 # The game says what it is: its version information, read back from the executable, carries
 # the project's version and the licence; it has its icon and its manifest, and its header asks
@@ -88,7 +115,13 @@ for value in '"FileVersion", "1.0"' '"ProductVersion", "1.0"' '"ProductName", "t
 done
 grep -qF "Copyright (c) $(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")" <<<"$resources" ||
   fail "timesquiz.exe's copyright is not LICENSE's"
-grep -qE '^1 14 ' <<<"$resources" || fail "timesquiz.exe has no icon"
+# Its icon holds the sizes Explorer, the taskbar and the console ask for, 16, 32, 48 and 256
+# pixels square, each in 32-bit colour with transparency. windres lists each image of the icon
+# group by its width and height as octal bytes, 256 written as 0.
+element='^ *"\\\([0-7]*\)\\\([0-7]*\)\\000\\000", 1, \([0-9]*\),.*'
+icon_images=$(sed -n "/^1 14 /,/^END/s/$element/\\1 \\2 \\3/p" <<<"$resources")
+[[ $icon_images == $'020 020 32\n040 040 32\n060 060 32\n000 000 32' ]] ||
+  fail "timesquiz.exe's icon is not 16, 32, 48 and 256 pixels in 32 bits:"$'\n'"$icon_images"
 grep -qE '^1 24 ' <<<"$resources" || fail "timesquiz.exe has no manifest"
 for value in 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 \
   8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a asInvoker; do

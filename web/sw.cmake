@@ -4,7 +4,7 @@
 # Usage: cmake -DPAGE_DIR=dir -P sw.cmake
 file(GLOB names RELATIVE ${PAGE_DIR} ${PAGE_DIR}/*)
 # The PNG icons are asked for only by a system that installs the page, with a network; kept,
-# they would add 14 KB to every first visit, four times what the rest of the worker's work does.
+# they would add 32 KB to every first visit, several times what the rest of the worker's work does.
 list(FILTER names EXCLUDE REGEX "^(sw\\.js|icon-[0-9]+\\.png)$")
 list(SORT names)
 set(hashes "")
