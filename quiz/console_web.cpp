@@ -5,6 +5,8 @@
 #include <emscripten/em_macros.h>
 
 #include "console.h"
+#include "goal.h"
+#include "score.h"
 
 // The page's calls, on the Module object that the page hands to createQuiz. EM_JS makes each a C
 // function of its own name, so they stand outside any namespace.
@@ -19,10 +21,24 @@ EM_ASYNC_JS(void, awaitInput, (), { await Module.inputArrives(); });
 EM_JS(void, writeTerminal, (const char* text, unsigned long size),
       { Module.writeTerminal(HEAPU8.slice(text, text + size)); });
 
+// The scoring, for the page to show the score as the game counts it from the verdicts it writes:
+// the goal, what a wrong answer costs and how its verdict begins, and each verdict word's points.
+EM_JS(void, tellGoal, (int goal, int wrongPoints, const char* wrongVerdict, unsigned long size), {
+  Module.goalIs(goal, wrongPoints, UTF8ToString(wrongVerdict, size));
+});
+EM_JS(void, tellGrade, (const char* word, unsigned long size, int points),
+      { Module.gradeIs(UTF8ToString(word, size), points); });
+
 // The page owns the interrupt: it can come only while the game waits for input, the one time the
 // page runs, and the page ends the game there by dropping it, as a process killed in a read, with
 // exit status 2.
-void setUpConsole() {}
+void setUpConsole() {
+  tellGoal(static_cast<int>(goalScore), static_cast<int>(wrongPoints), wrongVerdict.data(),
+           wrongVerdict.size());
+  for (const gradingRow& row : gradingTable) {
+    tellGrade(row.earned.word.data(), row.earned.word.size(), static_cast<int>(row.earned.points));
+  }
+}
 
 void writeStdout(std::string_view text) { writeTerminal(text.data(), text.size()); }
 

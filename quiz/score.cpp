@@ -6,10 +6,10 @@ std::int64_t elapsedMilliseconds(std::chrono::nanoseconds elapsed) {
 }
 
 grade gradeCorrect(std::int64_t elapsedMs) {
-  if (elapsedMs < 2000) return {"Восхитительно", 5};
-  if (elapsedMs < 3000) return {"Отлично", 3};
-  if (elapsedMs < 5000) return {"Хорошо", 2};
-  return {"Верно", 1};
+  for (const gradingRow& row : gradingTable) {
+    if (elapsedMs < row.underMs) return row.earned;
+  }
+  return gradingTable.back().earned;
 }
 
 std::string scoreAnswer(quizStats& stats, token& st, std::int64_t x, std::int64_t y,
@@ -22,8 +22,8 @@ std::string scoreAnswer(quizStats& stats, token& st, std::int64_t x, std::int64_
     stats.score += earned.points;
     return std::string(earned.word);
   }
-  stats.score -= 10;
+  stats.score += wrongPoints;
   ++stats.errors;
-  return "!!! - неправильно (" + std::to_string(x) + " x " + std::to_string(y) + " = " +
+  return std::string(wrongVerdict) + " (" + std::to_string(x) + " x " + std::to_string(y) + " = " +
          std::to_string(product) + ")";
 }

@@ -1,8 +1,10 @@
 // The game's counters, the grading table, and how one answer changes them.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,25 @@ struct grade {
   std::string_view word;  // the verdict shown to the player
   std::int64_t points;
 };
+
+// One row of the grading table: a correct answer faster than underMs earns its grade.
+struct gradingRow {
+  std::int64_t underMs;  // the answer took less than this many whole milliseconds
+  grade earned;
+};
+
+// The grading table, in the order its rows are tried; the last row takes any time. The web page
+// is handed it too, to count the points that the verdicts it shows stand for.
+inline constexpr std::array<gradingRow, 4> gradingTable{{
+    {2000, {"Восхитительно", 5}},
+    {3000, {"Отлично", 3}},
+    {5000, {"Хорошо", 2}},
+    {std::numeric_limits<std::int64_t>::max(), {"Верно", 1}},
+}};
+
+// What a wrong answer costs, and how its verdict begins.
+inline constexpr std::int64_t wrongPoints = -10;
+inline constexpr std::string_view wrongVerdict = "!!! - неправильно";
 
 // The whole milliseconds in a measured answer time, cut down, never rounded: an answer given
 // 1999.6 ms after the question is still under two seconds.

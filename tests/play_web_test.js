@@ -104,7 +104,7 @@ async function answerByTaps(page, m, product, asked) {
   await heard(page, asked);
   const value = m === 2 ? product + 1 : product;
   if (m === 1) await tapKeys(page, ['9', 'Стереть']);
-  await tapKeys(page, [...String(value), 'Ввод']);
+  await tapKeys(page, [...String(value), 'Ввод (Enter)']);
   return { echo: String(value), value };
 }
 
@@ -195,7 +195,7 @@ test('a whole game to the summary and the last Enter', async () => {
   await page.keyboard.press('Enter');
   const status = await waitForStatus(page);
   assert.match(status, /exit status 0\b/);
-  assert.match(status, /^Вы выиграли! .*You won!/);
+  assert.match(status, /^Вы выиграли!You won!/);
 });
 
 // Once a game is over its button has the focus, so that Enter starts the next one.
@@ -217,7 +217,7 @@ test('Ctrl+C at a question ends the game at once', async () => {
   await page.keyboard.press('Control+C');
   const status = await waitForStatus(page);
   assert.match(status, /exit status 2\b/);
-  assert.match(status, /^Игра остановлена клавишами Ctrl\+C\. .*stopped with Ctrl\+C/);
+  assert.match(status, /^Игра остановлена клавишами Ctrl\+C\.Stopped with Ctrl\+C\./);
   const lines = await screen(page);
   assert.match(lines.at(-1), /^1\. \d+ x \d+ = 1\^C$/);
 });
@@ -228,7 +228,7 @@ test('Ctrl+D at the start of an answer ends the input', async () => {
   await page.keyboard.press('Control+D');
   const status = await waitForStatus(page);
   assert.match(status, /exit status 1\b/);
-  assert.match(status, /^Ввод закончился \(Ctrl\+D\).*The input ended/);
+  assert.match(status, /^Ввод закончился \(Ctrl\+D\)\.The input ended/);
   const lines = await screen(page);
   assert.match(lines.at(-2), /^1\. \d+ x \d+ = $/);
   assert.equal(lines.at(-1), '');
@@ -256,7 +256,7 @@ test('the banner said in words, by the page\'s own live region alone', async () 
   await page.keyboard.press('Control+C');
   await waitForStatus(page);
   assert.deepEqual(said, bannerWords);
-  assert.deepEqual(speakers, ['status', 'spoken']);
+  assert.deepEqual(speakers, ['now-answer', 'status', 'spoken']);
 });
 
 test('a lost focus said over the terminal; a typed key or a click brings it back', async () => {
@@ -282,7 +282,7 @@ test('a lost focus said over the terminal; a typed key or a click brings it back
 test('keys on a phone\'s screen, each named and big enough for a finger', async () => {
   const onPhone = await freshPage(phone);
   await openGame(onPhone, url);
-  const names = [...'1234567890', 'Стереть', 'Ввод', 'Стоп (Ctrl+C)'];
+  const names = [...'1234567890', 'Стереть', 'Ввод (Enter)', 'Стоп (Ctrl+C)'];
   for (const name of names) {
     const box = await keyOnScreen(onPhone, name).boundingBox();
     assert.ok(box, `the key ${name} is shown`);
@@ -296,12 +296,12 @@ test('a whole game by taps alone, each question said as it appears', async () =>
   const onPhone = await freshPage(phone);
   await openGame(onPhone, url);
   const { count, lines } = await playWholeGame(onPhone,
-    { start: (p) => keyOnScreen(p, 'Ввод').tap(), answer: answerByTaps });
+    { start: (p) => keyOnScreen(p, 'Ввод (Enter)').tap(), answer: answerByTaps });
   console.log(`won by taps after ${count} questions`);
   const said = await spokenLines(onPhone);
   const keyboardUp = await onPhone.evaluate(() => timesquizTest.terminalFocused());
   await onPhone.screenshot({ path: path.join(artefactDir, 'phone-summary.png') });
-  await keyOnScreen(onPhone, 'Ввод').tap();
+  await keyOnScreen(onPhone, 'Ввод (Enter)').tap();
   const status = await waitForStatus(onPhone);
   assert.deepEqual(said, heardOfScreen(lines));
   // A tap on a key must not bring up the system's keyboard over the keys.

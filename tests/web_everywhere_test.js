@@ -72,7 +72,7 @@ test('a whole game by keyboard, and the last Enter ends it', async () => {
   await tab.press('Enter');
   const said = await waitForStatus(tab);
   assert.match(said, /exit status 0\b/);
-  assert.match(said, /^Вы выиграли! .*You won!/);
+  assert.match(said, /^Вы выиграли!You won!/);
   // The Enter that ends the game does not start the next one too.
   await new Promise((resolve) => setTimeout(resolve, 300));
   assert.ok((await screen(tab)).includes(texts.won), 'the summary stays on the screen');
@@ -114,7 +114,7 @@ test('Ctrl+C at a question ends the game at once', async () => {
   await tab.press('Control+C');
   const said = await waitForStatus(tab);
   assert.match(said, /exit status 2\b/);
-  assert.match(said, /^Игра остановлена клавишами Ctrl\+C\. .*stopped with Ctrl\+C/);
+  assert.match(said, /^Игра остановлена клавишами Ctrl\+C\.Stopped with Ctrl\+C\./);
   assert.match((await screen(tab)).at(-1), /^1\. \d+ x \d+ = 1\^C$/);
 });
 

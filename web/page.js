@@ -23,17 +23,58 @@ const newGameButton = document.getElementById('new-game');
 const focusNote = document.getElementById('focus-note');
 const keypad = document.getElementById('keypad');
 const keypadToggle = document.getElementById('keypad-toggle');
+const stopKey = keypad.querySelector('[data-key="stop"]');
 const spoken = document.getElementById('spoken');
+const scoreMeter = document.getElementById('score');
+const nowQuestion = document.getElementById('now-question');
+const nowAnswer = document.getElementById('now-answer');
 const encoder = new TextEncoder();
 
 /** @type {?Game} The game being played, or the last one played. */
 let game = null;
 
-function showStatus(russian, english) {
+// The one way the page says something in its status line: the Russian words, the English on a
+// line of their own, and a folded detail after them if there is one.
+function showStatus(russian, english, detail = null) {
+  const inRussian = document.createElement('span');
+  inRussian.textContent = russian;
   const inEnglish = document.createElement('span');
   inEnglish.lang = 'en';
   inEnglish.textContent = english;
-  statusLine.replaceChildren(`${russian} · `, inEnglish);
+  statusLine.replaceChildren(inRussian, inEnglish, ...(detail ? [detail] : []));
+}
+
+// The scoring, as the game hands it over when it starts (its console's goalIs and gradeIs): the
+// page shows the score as the game counts it, from the verdicts the game writes.
+const scoring = { goal: 0, wrongPoints: 0, wrongVerdict: '', grades: new Map() };
+
+// Until the game has said what the goal is, the meter keeps its place on the page, empty.
+function showScore(score) {
+  const known = scoring.goal > 0;
+  scoreMeter.classList.toggle('unknown', !known);
+  if (!known) return;
+  // Below zero, and past the goal, the bar stays at its end; the number says how far.
+  const shown = Math.max(0, Math.min(score, scoring.goal));
+  scoreMeter.setAttribute('aria-valuemax', String(scoring.goal));
+  scoreMeter.setAttribute('aria-valuenow', String(shown));
+  scoreMeter.setAttribute('aria-valuetext', `${score} из ${scoring.goal}`);
+  scoreMeter.querySelector('.fill').style.width = `${(shown / scoring.goal) * 100}%`;
+  scoreMeter.querySelector('.points').textContent = `${score} / ${scoring.goal}`;
+  scoreMeter.classList.toggle('below', score < 0);
+}
+
+// What the game has just written: the score after a verdict, and the line the player answers on,
+// the question, which a phone shows large, with what the player types after it. A line the game
+// has ended is not one to answer on.
+function follow(g, text) {
+  if (scoring.grades.has(text)) {
+    g.score += scoring.grades.get(text);
+  } else if (scoring.wrongVerdict && text.startsWith(scoring.wrongVerdict)) {
+    g.score += scoring.wrongPoints;
+  }
+  showScore(g.score);
+  g.openLine = (g.openLine + text).split('\n').at(-1);
+  nowQuestion.textContent = g.openLine.trim();
 }
 
 // Hands the game what the player has sent: the game takes it a byte at a time, and waits for
@@ -75,8 +116,14 @@ function interrupt(g) {
 }
 
 // One key or pasted character, as a terminal in cooked mode takes it: the line is kept and
-// edited here and reaches the game only whole.
+// edited here and reaches the game only whole. The line as it stands is also the answer shown,
+// and said, after the large question.
 function typeChar(g, ch) {
+  editLine(g, ch);
+  nowAnswer.textContent = g.line;
+}
+
+function editLine(g, ch) {
   switch (ch) {
     case '\r':
     case '\n':
@@ -152,8 +199,8 @@ terminalBox.addEventListener('input', (event) => {
 // to say while the player thinks, says the question at once.
 const frameCharacters = /[\u2500-\u257f]/g;
 
-function speak(g, bytes) {
-  const lines = g.decoder.decode(bytes, { stream: true }).split('\n')
+function speak(text) {
+  const lines = text.split('\n')
     .map((line) => line.replace(frameCharacters, ' ').replace(/\s+/g, ' ').trim())
     .filter((line) => line);
   if (lines.length === 0) return;
@@ -177,6 +224,12 @@ function showKeypad(shown) {
   keypadShown = shown && !terminalBox.hidden;
   keypad.hidden = !keypadShown;
   keypadToggle.setAttribute('aria-pressed', String(keypadShown));
+  // The toggle says what a tap on it does.
+  const inEnglish = document.createElement('span');
+  inEnglish.lang = 'en';
+  inEnglish.textContent = keypadShown ? 'Hide keys' : 'Show keys';
+  keypadToggle.replaceChildren(keypadShown ? 'Спрятать кнопки · ' : 'Показать кнопки · ',
+    inEnglish);
   fitTerminal();
   noteFocus();
 }
@@ -246,17 +299,49 @@ function fitTerminal() {
     size -= 0.25;
     term.options.fontSize = size;
   }
+  term.options.fontSize = wholeRows(size);
   const rowHeight = screen.getBoundingClientRect().height / term.rows;
   // Without the keys on the screen their toggle stays in view too, so that reaching it with
   // Tab does not scroll the terminal's top away.
   let last = keypadToggle.parentElement;
-  if (keysBeside) last = statusLine;
+  if (keysBeside) last = statusLine.parentElement;
   else if (keypadShown) last = keypad;
   const under = last.getBoundingClientRect().bottom - terminalBox.getBoundingClientRect().bottom;
   const top = terminalBox.getBoundingClientRect().top + window.scrollY +
     parseFloat(boxStyle.paddingTop) + parseFloat(boxStyle.paddingBottom);
   const rows = Math.floor((window.innerHeight - top - under - 8) / rowHeight);
   term.resize(columns, Math.max(12, Math.min(30, rows)));
+}
+
+// The frame's lines join from row to row only where a row is as tall as the font's glyphs. The
+// terminal makes each row the font's height as the browser measures it, rounded up to whole device
+// pixels, and Firefox rounds that measure up to whole pixels too; what was added shows as a gap
+// between the rows. So the font is brought down, by less than a pixel, to a size whose rows come
+// out as tall as its glyphs, taken from the font's height at a size where rounding is lost.
+const metrics = document.createElement('canvas').getContext('2d');
+
+function fontHeight(size) {
+  metrics.font = `${size}px ${term.options.fontFamily}`;
+  const measured = metrics.measureText('W');
+  return measured.fontBoundingBoxAscent + measured.fontBoundingBoxDescent;
+}
+
+function wholeRows(size) {
+  const pixelRatio = window.devicePixelRatio || 1;
+  const perPoint = fontHeight(1000) / 1000;
+  if (!(perPoint > 0)) return size;
+  let best = size;
+  let bestGap = Infinity;
+  for (let step = 0; step < 20 && bestGap > 0.1; ++step) {
+    const candidate = size - step * 0.05;
+    const row = Math.ceil(fontHeight(candidate) * pixelRatio - 1e-6) / pixelRatio;
+    const gap = row - candidate * perPoint;
+    if (gap < bestGap) {
+      best = candidate;
+      bestGap = gap;
+    }
+  }
+  return best;
 }
 
 let fitDue = false;
@@ -269,40 +354,37 @@ window.addEventListener('resize', () => {
   });
 });
 
-// Ends the page's side of game g, says why in words, with the exit status as a detail, and
-// offers a new game with the focus on its button.
+// Ends the page's side of game g, says why in a few words, with the exit status as a folded
+// detail, and offers a new game in the place of the stop key, with the focus on it; the keys for
+// answers stay where they are, plainly out of use.
 function gameOver(g, russian, english, status) {
   g.over = true;
-  showStatus(russian, english);
+  let detail = null;
   if (status !== undefined) {
-    const detail = document.createElement('small');
-    detail.textContent = ` (код выхода ${status} · `;
-    const inEnglish = document.createElement('span');
-    inEnglish.lang = 'en';
-    inEnglish.textContent = `exit status ${status}`;
-    detail.append(inEnglish, ')');
-    statusLine.append(detail);
+    detail = document.createElement('details');
+    const summary = document.createElement('summary');
+    summary.textContent = 'Подробнее · Details';
+    detail.append(summary, `код выхода ${status} · exit status ${status}`);
   }
-  newGameButton.hidden = false;
+  showStatus(russian, english, detail);
+  showKeysInUse(false);
   newGameButton.focus();
   noteFocus();
 }
 
+function showKeysInUse(inUse) {
+  for (const key of keypad.querySelectorAll('.keys button')) key.disabled = !inUse;
+  stopKey.hidden = !inUse;
+  newGameButton.hidden = inUse;
+}
+
 function exitWords(g, status) {
-  if (status === 0) {
-    return ['Вы выиграли! Кнопка «Новая игра» начинает новую.',
-      'You won! The New game button starts another one.'];
-  }
+  if (status === 0) return ['Вы выиграли!', 'You won!'];
   if (status === 2 && g.stoppedByKeypad) {
-    return ['Игра остановлена кнопкой «Стоп».', 'The game was stopped with the Stop key.'];
+    return ['Игра остановлена кнопкой «Стоп».', 'Stopped with the Stop key.'];
   }
-  if (status === 2) {
-    return ['Игра остановлена клавишами Ctrl+C.', 'The game was stopped with Ctrl+C.'];
-  }
-  if (status === 1) {
-    return ['Ввод закончился (Ctrl+D), и игра остановилась.',
-      'The input ended (Ctrl+D), so the game stopped.'];
-  }
+  if (status === 2) return ['Игра остановлена клавишами Ctrl+C.', 'Stopped with Ctrl+C.'];
+  if (status === 1) return ['Ввод закончился (Ctrl+D).', 'The input ended (Ctrl+D).'];
   return ['Игра окончена.', 'The game is over.'];
 }
 
@@ -310,12 +392,10 @@ function exitWords(g, status) {
 // its own; no keys to tap.
 function showInstead(russian, english) {
   terminalBox.hidden = true;
+  scoreMeter.hidden = true;
   showKeypad(false);
   keypadToggle.parentElement.hidden = true;
-  const inEnglish = document.createElement('span');
-  inEnglish.lang = 'en';
-  inEnglish.textContent = english;
-  statusLine.replaceChildren(russian, document.createElement('br'), inEnglish);
+  showStatus(russian, english);
 }
 
 // Whatever keeps a game from starting (no WebAssembly, a file that would not load, an error while
@@ -335,9 +415,11 @@ function cannotStart(g, error) {
 }
 
 function startGame() {
-  newGameButton.hidden = true;
+  showKeysInUse(true);
   term.reset();
   spoken.replaceChildren();
+  nowQuestion.textContent = '';
+  nowAnswer.textContent = '';
   if (!keypadShown) term.focus();
   /**
    * One game, from its start to its end; a new game is a new record, and a new module.
@@ -350,7 +432,9 @@ function startGame() {
    * @property {boolean} stoppedByKeypad  the stop key on the screen, not Ctrl+C, ended it
    * @property {boolean} running  the game's main has been called
    * @property {boolean} over  the game has ended, or could not start; nothing more reaches it
-   * @property {TextDecoder} decoder  the game's writes as text, for the live region
+   * @property {TextDecoder} decoder  the game's writes as text
+   * @property {number} score  the score as the verdicts written so far make it
+   * @property {string} openLine  what the game has written since its last line end
    * @property {object} module  the Emscripten module: the page's calls for it, and its runtime
    *   (createQuiz fills in the same object)
    */
@@ -365,11 +449,20 @@ function startGame() {
     running: false,
     over: false,
     decoder: new TextDecoder(),
+    score: 0,
+    openLine: '',
     module: {
       writeTerminal: (bytes) => {
         term.write(bytes);
-        speak(g, bytes);
+        const text = g.decoder.decode(bytes, { stream: true });
+        speak(text);
+        follow(g, text);
       },
+      goalIs: (goal, wrongPoints, wrongVerdict) => {
+        Object.assign(scoring, { goal, wrongPoints, wrongVerdict });
+        showScore(g.score);
+      },
+      gradeIs: (word, points) => scoring.grades.set(word, points),
       takeInput: () => takeInput(g),
       inputArrives: () => inputArrives(g),
       onAbort: (what) => {
