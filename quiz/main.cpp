@@ -54,7 +54,7 @@ int main() {
   channel& randInt = *new channel;
   // With no second thread to be had, the game draws the operands itself, by the same rules.
   std::optional<operandSource> own;
-  if (!startProducer(randInt, producerStackBytes)) own = startOperandSource();
+  if (!startThread(produceOperands, &randInt, producerStackBytes)) own = startOperandSource();
   const auto operand = [&] { return own ? nextOperand(*own) : receive(randInt); };
 
   printHeader();

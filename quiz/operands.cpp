@@ -37,3 +37,5 @@ void getRandInt(channel& randInt) {
   operandSource source = startOperandSource();
   for (;;) send(randInt, nextOperand(source));
 }
+
+void produceOperands(void* randInt) { getRandInt(*static_cast<channel*>(randInt)); }

@@ -35,6 +35,9 @@ std::int64_t nextOperand(operandSource& source);
 // Never returns.
 [[noreturn]] void getRandInt(channel& randInt);
 
+// getRandInt as a task's body, for startThread: randInt is the channel.
+[[noreturn]] void produceOperands(void* randInt);
+
 // The producer's stack. It only draws and waits: with the thread's own records, which the system
 // keeps at the top of its stack, it was measured to touch under 11 KiB in the optimised, debug
 // and address-sanitizer builds. The thread sanitizer enlarges a stack too small for its records.

@@ -3,5 +3,5 @@
 
 // Hands the page's thread from the task that calls it to the other one, which goes on where it
 // last stopped (or starts, the first time); returns once the other task hands it back. Only once
-// startProducer has made the operand source's task.
+// startThread has made the second task.
 void switchTask();

@@ -1,12 +1,14 @@
-// Starting the operand source's thread with a stack of a chosen size, which std::thread cannot
-// ask for.
+// Starting a task of its own with a stack of a chosen size, which std::thread cannot ask for: a
+// thread, or in a web page a fiber on the page's one thread. It knows nothing of what runs there.
 #pragma once
 
 #include <cstddef>
 
-#include "channel.h"
+// What a task runs: called once with the argument it was started with, and never returns; the
+// task ends with the process.
+using taskBody = void (*)(void* argument);
 
-// Starts getRandInt(randInt) on a new thread with at least stackBytes of stack, and lets it run
-// on its own: nobody joins it, and it ends with the process. Returns false, having started
-// nothing, when the system refuses the thread; never throws.
-bool startProducer(channel& randInt, std::size_t stackBytes);
+// Starts body(argument) as a task of its own with at least stackBytes of stack, and lets it run
+// on its own: nobody joins it. Returns false, having started nothing, when the system refuses the
+// task; never throws.
+bool startThread(taskBody body, void* argument, std::size_t stackBytes);

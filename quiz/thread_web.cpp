@@ -1,12 +1,12 @@
-// The operand source's task in a web page: a fiber on the page's one thread, which the channel's
-// waits hand the thread to and take it back from.
+// A task of its own in a web page: a fiber on the page's one thread, which the channel's waits
+// hand the thread to and take it back from. The page has room for two tasks: the program's own and
+// one started here.
 #include <emscripten/fiber.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
-#include "operands.h"
 #include "tasks_web.h"
 #include "thread.h"
 
@@ -21,15 +21,14 @@ struct task {
   alignas(std::max_align_t) unsigned char savedCalls[savedCallsBytes];
 };
 
-task* game = nullptr;
-task* producer = nullptr;
+task* first = nullptr;   // the program's own, which started the other
+task* second = nullptr;  // the one started here
 task* running = nullptr;
-
-void produce(void* randInt) { getRandInt(*static_cast<channel*>(randInt)); }
 
 }  // namespace
 
-bool startProducer(channel& randInt, std::size_t stackBytes) {
+bool startThread(taskBody body, void* argument, std::size_t stackBytes) {
+  if (second != nullptr) return false;
   auto* tasks = new (std::nothrow) task[2];
   void* stack = std::malloc(stackBytes);
   if (tasks == nullptr || stack == nullptr) {
@@ -37,17 +36,17 @@ bool startProducer(channel& randInt, std::size_t stackBytes) {
     std::free(stack);
     return false;
   }
-  game = &tasks[0];
-  producer = &tasks[1];
-  emscripten_fiber_init_from_current_context(&game->fiber, game->savedCalls, savedCallsBytes);
-  emscripten_fiber_init(&producer->fiber, produce, &randInt, stack, stackBytes,
-                        producer->savedCalls, savedCallsBytes);
-  running = game;
+  first = &tasks[0];
+  second = &tasks[1];
+  emscripten_fiber_init_from_current_context(&first->fiber, first->savedCalls, savedCallsBytes);
+  emscripten_fiber_init(&second->fiber, body, argument, stack, stackBytes, second->savedCalls,
+                        savedCallsBytes);
+  running = first;
   return true;
 }
 
 void switchTask() {
   task* const from = running;
-  running = from == game ? producer : game;
+  running = from == first ? second : first;
   emscripten_fiber_swap(&from->fiber, &running->fiber);
 }

@@ -49,7 +49,7 @@ void expectRareOnceAndTheRestEven(Next next) {
 // it; it is left blocked in its hand-off when the test ends, as it is when the game ends.
 TEST(Operands, StreamHoldsRareValuesOnceAndTheRestEvenly) {
   auto& randInt = *new channel;
-  ASSERT_TRUE(startProducer(randInt, producerStackBytes));
+  ASSERT_TRUE(startThread(produceOperands, &randInt, producerStackBytes));
   expectRareOnceAndTheRestEven([&] { return receive(randInt); });
 }
 

@@ -1,4 +1,4 @@
-// Starting the producer's thread: a refusal is an answer, not a throw.
+// Starting a thread of its own: a refusal is an answer, not a throw.
 #include "thread.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@ namespace {
 
 // No system can give a thread half the address space for its stack.
 TEST(Thread, AStackTheSystemCannotGiveIsRefused) {
-  channel randInt;
-  EXPECT_FALSE(startProducer(randInt, std::numeric_limits<std::size_t>::max() / 2));
+  const taskBody never = [](void* /*argument*/) { ADD_FAILURE() << "a refused thread ran"; };
+  EXPECT_FALSE(startThread(never, nullptr, std::numeric_limits<std::size_t>::max() / 2));
 }
 
 }  // namespace
