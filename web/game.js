@@ -1,0 +1,188 @@
+// The game's start and its console: each game a new instance of the C++ program in timesquiz.js (a
+// classic script that defines createQuiz), which runs on the page's own thread and gives it back
+// whenever it waits for input; what it writes, what it reads, and how it ends. This module owns
+// the page's state, the game being played; it says whenever a game starts or ends with the event
+// gameChange on the document.
+import { showInstead, showStatus, statusLine, term } from './screen.js';
+import { clearTranscript, newScoring, showScore, transcribe } from './transcript.js';
+
+/**
+ * One game, from its start to its end; a new game is a new record, and a new module.
+ * @typedef {object} Game
+ * @property {number[]} pending  bytes the player has sent that the game has not taken yet
+ * @property {number} next  the first of pending still to be taken
+ * @property {?function(): void} wake  ends the game's wait for input, while it waits
+ * @property {string} line  the line being typed, which the game gets only whole
+ * @property {boolean} endRequested  Ctrl+D at the start of a line: the input ends after pending
+ * @property {boolean} stoppedByKeypad  the stop key on the screen, not Ctrl+C, ended it
+ * @property {boolean} running  the game's main has been called
+ * @property {boolean} over  the game has ended, or could not start; nothing more reaches it
+ * @property {TextDecoder} decoder  the game's writes as text
+ * @property {import('./transcript.js').Scoring} scoring  the scoring, as the game hands it over
+ * @property {number} score  the score as the verdicts written so far make it
+ * @property {string} openLine  what the game has written since its last line end
+ * @property {object} module  the Emscripten module: the page's calls for it, and its runtime
+ *   (createQuiz fills in the same object)
+ */
+
+/** @type {?Game} The game being played, or the last one played. */
+let game = null;
+
+export const currentGame = () => game;
+
+export const gameListens = () => game !== null && !game.over;
+
+const announce = () => document.dispatchEvent(new Event('gameChange'));
+
+const encoder = new TextEncoder();
+
+// Hands the game what the player has sent: the game takes it a byte at a time, and waits for
+// more, giving the page's thread back, when there is none.
+function takeInput(g) {
+  if (g.next < g.pending.length) {
+    const byte = g.pending[g.next++];
+    if (g.next === g.pending.length) {
+      g.pending = [];
+      g.next = 0;
+    }
+    return byte;
+  }
+  return g.endRequested ? -1 : -2;
+}
+
+function inputArrives(g) {
+  return new Promise((resolve) => {
+    g.wake = resolve;
+  });
+}
+
+function wakeGame(g) {
+  const wake = g.wake;
+  g.wake = null;
+  wake?.();
+}
+
+export function send(g, text) {
+  for (const byte of encoder.encode(text)) g.pending.push(byte);
+  wakeGame(g);
+}
+
+// The input ends once the game has taken what was sent before.
+export function endInput(g) {
+  g.endRequested = true;
+  wakeGame(g);
+}
+
+function exitWords(g, status) {
+  if (status === 0) return ['Вы выиграли!', 'You won!'];
+  if (status === 2 && g.stoppedByKeypad) {
+    return ['Игра остановлена кнопкой «Стоп».', 'Stopped with the Stop key.'];
+  }
+  if (status === 2) return ['Игра остановлена клавишами Ctrl+C.', 'Stopped with Ctrl+C.'];
+  if (status === 1) return ['Ввод закончился (Ctrl+D).', 'The input ended (Ctrl+D).'];
+  return ['Игра окончена.', 'The game is over.'];
+}
+
+// Ends the page's side of game g and says why in a few words, with the exit status as a folded
+// detail.
+function gameOver(g, status) {
+  g.over = true;
+  const detail = document.createElement('details');
+  const summary = document.createElement('summary');
+  summary.textContent = 'Подробнее · Details';
+  detail.append(summary, `код выхода ${status} · exit status ${status}`);
+  showStatus(...exitWords(g, status), detail);
+  announce();
+}
+
+// The interrupt ends the game at once, as the system ends a process: the game is waiting for
+// input, or not yet running, whenever the page runs, and it is dropped there, its wait never
+// answered and its module left to the garbage collector.
+export function interrupt(g) {
+  gameOver(g, 2);
+}
+
+// Whatever keeps a game from starting (no WebAssembly, a file that would not load, an error while
+// the program starts) ends here, in words.
+function cannotStart(g, error) {
+  if (g.over) return;
+  g.over = true;
+  console.error('the game could not start:', error);
+  showInstead(
+    'Игра не запустилась: не загрузился один из её файлов, или браузер не умеет WebAssembly. ' +
+      'Проверьте подключение к сети и обновите страницу; если это не поможет, откройте её в ' +
+      'новом Chrome, Edge, Firefox или Safari.',
+    'The game did not start: one of its files did not load, or this browser cannot run ' +
+      'WebAssembly. Check the network connection and reload the page; if that does not help, ' +
+      'open it in a recent Chrome, Edge, Firefox or Safari.',
+  );
+  announce();
+}
+
+// The game's calls on the page, on the module object that createQuiz fills in.
+function consoleOf(g) {
+  return {
+    writeTerminal: (bytes) => {
+      term.write(bytes);
+      transcribe(g, g.decoder.decode(bytes, { stream: true }));
+    },
+    goalIs: (goal, wrongPoints, wrongVerdict) => {
+      Object.assign(g.scoring, { goal, wrongPoints, wrongVerdict });
+      showScore(g.scoring, g.score);
+    },
+    gradeIs: (word, points) => g.scoring.grades.set(word, points),
+    takeInput: () => takeInput(g),
+    inputArrives: () => inputArrives(g),
+    onAbort: (what) => {
+      if (!g.running) {
+        cannotStart(g, what);
+      } else if (!g.over) {
+        g.over = true;
+        showStatus('Игра остановилась из-за ошибки.', 'The game stopped on an error.');
+        announce();
+      }
+    },
+  };
+}
+
+export function startGame() {
+  term.reset();
+  clearTranscript();
+  /** @type {Game} */
+  const g = {
+    pending: [],
+    next: 0,
+    wake: null,
+    line: '',
+    endRequested: false,
+    stoppedByKeypad: false,
+    running: false,
+    over: false,
+    decoder: new TextDecoder(),
+    scoring: newScoring(),
+    score: 0,
+    openLine: '',
+    module: {},
+  };
+  g.module = consoleOf(g);
+  game = g;
+  showStatus('Загрузка…', 'Loading…');
+  announce();
+  let made;
+  try {
+    made = createQuiz(g.module);
+  } catch (error) {
+    cannotStart(g, error);
+    return;
+  }
+  made.then((module) => {
+    if (g.over) return undefined;
+    g.running = true;
+    statusLine.textContent = '';
+    return module.ccall('main', 'number', [], [], { async: true }).then((status) => {
+      if (!g.over) gameOver(g, status);
+    });
+  }).catch((error) => {
+    if (!g.running) cannotStart(g, error);
+  });
+}

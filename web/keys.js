@@ -1,0 +1,156 @@
+// Keys, layout and focus: the keys on the screen and their toggle, the new-game button in the stop
+// key's place, the terminal sized to the window, and the note that says the keyboard has left
+// the game.
+import { currentGame, gameListens, startGame } from './game.js';
+import { typeKey } from './line.js';
+import {
+  columns, focusNote, keypad, keypadToggle, newGameButton, screenBox, statusLine, stopKey, term,
+  terminalBox,
+} from './screen.js';
+
+const keypadShown = () => !keypad.hidden;
+
+// Without the focus in the terminal, typed keys would go nowhere; the page says so over the
+// terminal, and a tap there, or a typed key, brings the focus back. With the keys on the screen
+// the terminal's focus is not needed, and not asked for.
+function noteFocus() {
+  const lost = gameListens() && !keypadShown() && document.activeElement !== term.textarea;
+  focusNote.hidden = !lost;
+  screenBox.classList.toggle('unfocused', lost);
+}
+
+// The frame's lines join from row to row only where a row is as tall as the font's glyphs. The
+// terminal makes each row the font's height as the browser measures it, rounded up to whole device
+// pixels, and Firefox rounds that measure up to whole pixels too; what was added shows as a gap
+// between the rows. So the font is brought down, by less than a pixel, to a size whose rows come
+// out as tall as its glyphs, taken from the font's height at a size where rounding is lost.
+const metrics = document.createElement('canvas').getContext('2d');
+
+function fontHeight(size) {
+  metrics.font = `${size}px ${term.options.fontFamily}`;
+  const measured = metrics.measureText('W');
+  return measured.fontBoundingBoxAscent + measured.fontBoundingBoxDescent;
+}
+
+function wholeRows(size) {
+  const pixelRatio = window.devicePixelRatio || 1;
+  const perPoint = fontHeight(1000) / 1000;
+  if (!(perPoint > 0)) return size;
+  let best = size;
+  let bestGap = Infinity;
+  for (let step = 0; step < 20 && bestGap > 0.1; ++step) {
+    const candidate = size - step * 0.05;
+    const row = Math.ceil(fontHeight(candidate) * pixelRatio - 1e-6) / pixelRatio;
+    const gap = row - candidate * perPoint;
+    if (gap < bestGap) {
+      best = candidate;
+      bestGap = gap;
+    }
+  }
+  return best;
+}
+
+// Sizes the terminal's font so that its columns fit the width, and its rows so that it and what
+// a game needs under it fit the height.
+function fitTerminal() {
+  if (terminalBox.hidden) return;
+  const mainStyle = getComputedStyle(screenBox.parentElement);
+  const boxStyle = getComputedStyle(terminalBox);
+  // On a phone held sideways the keys stand beside the terminal (page.css).
+  const keysBeside = keypadShown() && mainStyle.display === 'grid';
+  const besideWidth = keysBeside ?
+    keypad.getBoundingClientRect().width + parseFloat(mainStyle.columnGap) : 0;
+  const room = screenBox.parentElement.clientWidth - parseFloat(mainStyle.paddingLeft) -
+    parseFloat(mainStyle.paddingRight) - parseFloat(boxStyle.paddingLeft) -
+    parseFloat(boxStyle.paddingRight) - besideWidth;
+  const screen = terminalBox.querySelector('.xterm-screen');
+  const perPoint = screen.getBoundingClientRect().width / term.options.fontSize;
+  let size = Math.min(20, Math.floor((room / perPoint) * 4) / 4);
+  term.options.fontSize = size;
+  while (size > 6 && screen.getBoundingClientRect().width > room) {
+    size -= 0.25;
+    term.options.fontSize = size;
+  }
+  term.options.fontSize = wholeRows(size);
+  const rowHeight = screen.getBoundingClientRect().height / term.rows;
+  // Without the keys on the screen their toggle stays in view too, so that reaching it with
+  // Tab does not scroll the terminal's top away.
+  let last = keypadToggle.parentElement;
+  if (keysBeside) last = statusLine.parentElement;
+  else if (keypadShown()) last = keypad;
+  const under = last.getBoundingClientRect().bottom - terminalBox.getBoundingClientRect().bottom;
+  const top = terminalBox.getBoundingClientRect().top + window.scrollY +
+    parseFloat(boxStyle.paddingTop) + parseFloat(boxStyle.paddingBottom);
+  const rows = Math.floor((window.innerHeight - top - under - 8) / rowHeight);
+  term.resize(columns, Math.max(12, Math.min(30, rows)));
+}
+
+// Keys on the screen for touch, shown where the pointer is a finger and on request; not without a
+// game. The toggle says what a tap on it does.
+function showKeypad(shown) {
+  keypad.hidden = !(shown && !terminalBox.hidden);
+  keypadToggle.setAttribute('aria-pressed', String(keypadShown()));
+  const inEnglish = document.createElement('span');
+  inEnglish.lang = 'en';
+  inEnglish.textContent = keypadShown() ? 'Hide keys' : 'Show keys';
+  keypadToggle.replaceChildren(keypadShown() ? 'Спрятать кнопки · ' : 'Показать кнопки · ',
+    inEnglish);
+  fitTerminal();
+  noteFocus();
+}
+
+// While a game runs, its keys; once it is over, the keys for answers stay where they are, plainly
+// out of use, and the way on, a new game, stands in the stop key's place with the focus on it.
+function followGame() {
+  const g = currentGame();
+  const over = g.over;
+  for (const key of keypad.querySelectorAll('.keys button')) key.disabled = over;
+  stopKey.hidden = over;
+  // A game that could not start leaves no terminal, and nothing to start again here.
+  newGameButton.hidden = !over || terminalBox.hidden;
+  if (over) newGameButton.focus();
+  else if (!keypadShown()) term.focus();
+  noteFocus();
+}
+
+// A tap on a key leaves the focus where it was, so that it does not bring up the system's
+// keyboard, and types through the same line editing as a key of a keyboard.
+const keyChars = { erase: '\x7f', enter: '\r', stop: '\x03' };
+
+// Opens the terminal in the page and sets up everything around it, once the game has been asked
+// for: opening the terminal is the longest of the page's own steps.
+export function openTerminal() {
+  term.open(terminalBox);
+  term.textarea.setAttribute('aria-label', 'Ответ');
+  // Tab moves the focus on, as everywhere else on a page, so that the keyboard can leave the
+  // terminal; a blank is typed with the space bar.
+  term.attachCustomKeyEventHandler((event) => event.key !== 'Tab');
+
+  keypad.addEventListener('mousedown', (event) => event.preventDefault());
+  keypad.addEventListener('click', (event) => {
+    const key = event.target.closest('button')?.dataset.key;
+    if (key) typeKey(keyChars[key] ?? key, { stopped: key === 'stop' });
+  });
+  keypadToggle.addEventListener('click', () => showKeypad(!keypadShown()));
+  const coarsePointer = window.matchMedia('(pointer: coarse)');
+  coarsePointer.addEventListener('change', () => showKeypad(coarsePointer.matches));
+  newGameButton.addEventListener('click', startGame);
+
+  document.addEventListener('gameChange', followGame);
+  document.addEventListener('focusin', noteFocus);
+  document.addEventListener('focusout', () => setTimeout(noteFocus));
+  focusNote.addEventListener('click', () => term.focus());
+
+  let fitDue = false;
+  window.addEventListener('resize', () => {
+    if (fitDue) return;
+    fitDue = true;
+    requestAnimationFrame(() => {
+      fitDue = false;
+      fitTerminal();
+    });
+  });
+
+  showKeypad(coarsePointer.matches);
+  if (currentGame()) followGame();
+}

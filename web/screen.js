@@ -1,0 +1,55 @@
+// The page's fixed parts: the terminal, which the game writes to and the player types into, the
+// elements around it, and the one way the page says something in its status line.
+import { Terminal } from './xterm.js';
+
+// 64 columns hold the game's widest line, the banner's 60; the font is sized to fit them.
+export const columns = 64;
+
+export const term = new Terminal({
+  cols: columns,
+  rows: 30,
+  // The game ends its lines with a line feed, which a terminal's driver sends on as a carriage
+  // return and a line feed.
+  convertEol: true,
+  fontFamily: '"DejaVu Sans Mono", "Noto Sans Mono", "Liberation Mono", Consolas, monospace',
+  fontSize: 16,
+});
+
+const byId = (id) => document.getElementById(id);
+
+export const screenBox = document.querySelector('.screen');
+export const terminalBox = byId('terminal');
+export const focusNote = byId('focus-note');
+export const scoreMeter = byId('score');
+export const nowQuestion = byId('now-question');
+export const nowAnswer = byId('now-answer');
+export const statusLine = byId('status');
+export const keypad = byId('keypad');
+export const stopKey = keypad.querySelector('[data-key="stop"]');
+export const newGameButton = byId('new-game');
+export const spoken = byId('spoken');
+export const keypadToggle = byId('keypad-toggle');
+
+// A text in both of the page's languages: the Russian, then the English in a part of its own.
+export function inTwo(russian, english) {
+  const inRussian = document.createElement('span');
+  inRussian.textContent = russian;
+  const inEnglish = document.createElement('span');
+  inEnglish.lang = 'en';
+  inEnglish.textContent = english;
+  return [inRussian, inEnglish];
+}
+
+// The status line: the Russian words, the English on a line of their own, and a folded detail
+// after them if there is one.
+export function showStatus(russian, english, detail = null) {
+  statusLine.replaceChildren(...inTwo(russian, english), ...(detail ? [detail] : []));
+}
+
+// In place of the terminal, when no game can be played: the words, and nothing to type or tap.
+export function showInstead(russian, english) {
+  for (const part of [terminalBox, scoreMeter, keypad, keypadToggle.parentElement]) {
+    part.hidden = true;
+  }
+  showStatus(russian, english);
+}

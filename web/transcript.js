@@ -1,0 +1,82 @@
+// What the game writes, read for people: the live region a screen reader speaks from, the question
+// in large type with the answer being typed after it, and the score on its way to the goal.
+import { nowAnswer, nowQuestion, scoreMeter, spoken } from './screen.js';
+
+// What the game writes, said by a screen reader as soon as it is written: each write whole, as
+// one announcement, a line to a paragraph, with the banner's frame left out. The region is
+// polite: a verdict and the next question come a moment apart, and an assertive region would
+// cut the verdict off with the question; a polite one says both in turn, and, with nothing else
+// to say while the player thinks, says the question at once.
+const frameCharacters = /[\u2500-\u257f]/g;
+
+function speak(text) {
+  const lines = text.split('\n')
+    .map((line) => line.replace(frameCharacters, ' ').replace(/\s+/g, ' ').trim())
+    .filter((line) => line);
+  if (lines.length === 0) return;
+  const said = document.createElement('div');
+  for (const line of lines) {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = line;
+    said.append(paragraph);
+  }
+  spoken.append(said);
+}
+
+/**
+ * The scoring, as the game hands it over when it starts (its console's goalIs and gradeIs), so
+ * that the page counts the score as the game does, from the verdicts the game writes.
+ * @typedef {object} Scoring
+ * @property {number} goal  the points that win; 0 until the game has said
+ * @property {number} wrongPoints  what a wrong answer adds (a loss)
+ * @property {string} wrongVerdict  how a wrong answer's verdict begins
+ * @property {Map<string, number>} grades  each right answer's verdict word, and its points
+ */
+
+/** @returns {Scoring} */
+export function newScoring() {
+  return { goal: 0, wrongPoints: 0, wrongVerdict: '', grades: new Map() };
+}
+
+// Until the game has said what the goal is, the meter keeps its place on the page, empty.
+export function showScore(scoring, score) {
+  const known = scoring.goal > 0;
+  scoreMeter.classList.toggle('unknown', !known);
+  if (!known) return;
+  // Below zero, and past the goal, the bar stays at its end; the number says how far.
+  const shown = Math.max(0, Math.min(score, scoring.goal));
+  scoreMeter.setAttribute('aria-valuemax', String(scoring.goal));
+  scoreMeter.setAttribute('aria-valuenow', String(shown));
+  scoreMeter.setAttribute('aria-valuetext', `${score} из ${scoring.goal}`);
+  scoreMeter.querySelector('.fill').style.width = `${(shown / scoring.goal) * 100}%`;
+  scoreMeter.querySelector('.points').textContent = `${score} / ${scoring.goal}`;
+  scoreMeter.classList.toggle('below', score < 0);
+}
+
+// One write of game g, as text: said, counted if it is a verdict, and, while it leaves a line
+// open, the question the player answers on that line, which a phone shows large.
+export function transcribe(g, text) {
+  speak(text);
+  const { scoring } = g;
+  if (scoring.grades.has(text)) {
+    g.score += scoring.grades.get(text);
+  } else if (scoring.wrongVerdict && text.startsWith(scoring.wrongVerdict)) {
+    g.score += scoring.wrongPoints;
+  }
+  showScore(scoring, g.score);
+  g.openLine = (g.openLine + text).split('\n').at(-1);
+  nowQuestion.textContent = g.openLine.trim();
+}
+
+// The line as the player has typed it so far, after the large question; a screen reader hears it
+// change.
+export function showAnswer(line) {
+  nowAnswer.textContent = line;
+}
+
+// A new game's transcript starts empty.
+export function clearTranscript() {
+  spoken.replaceChildren();
+  nowQuestion.textContent = '';
+  nowAnswer.textContent = '';
+}
