@@ -11,7 +11,7 @@ const { after, afterEach, before, test } = require('node:test');
 const { openEngine } = require('./web_engines');
 const {
   texts, serveFolder, stopServer, screen, waitForScreen, waitForStatus, atStartPrompt,
-  waitingQuestion, nextQuestion,
+  nextQuestion, playWholeGame,
 } = require('./web_page');
 
 const [engineName, pageDir, artefactDir] = process.argv.slice(2);
@@ -96,14 +96,6 @@ const tap = async (tab, keys) => {
   for (const key of keys) await tab.click(`#keypad [data-key="${key}"]`);
 };
 
-// The points the verdict on the screen's last line but one stands for.
-function pointsOf(lines) {
-  const verdict = lines.at(-2);
-  if (verdict in texts.points) return texts.points[verdict];
-  assert.ok(verdict.startsWith(texts.wrong(0, 0).split(' (')[0]), `a verdict: ${verdict}`);
-  return texts.wrongPoints;
-}
-
 // Phones upright, a tablet, a laptop; on a phone the question stands in large type.
 const sizes = [
   { width: 320, height: 568, touch: true, large: true },
@@ -134,41 +126,38 @@ for (const size of sizes) {
         }
       }
 
-      await tap(tab, ['enter']);
+      // The score after each verdict, as the screen shows it, against the meter.
       let score = 0;
-      // The first answer right, the second wrong, each tapped, the rest typed.
-      for (let n = 1; ; ++n) {
-        const lines = await waitForScreen(tab,
-          (l) => waitingQuestion(l) === n || texts.exitPrompt.every((line, i) =>
-            l.at(i - texts.exitPrompt.length) === line), `question ${n} or the exit prompt`);
-        if (waitingQuestion(lines) !== n) break;
-        const [, , x, y] = texts.question.exec(lines.at(-1)).map(Number);
-        const answer = String(n === 2 ? x * y + 1 : x * y);
-        if (n <= 2) {
-          await tap(tab, [...answer]);
-        } else {
-          await tab.type(answer);
-        }
-        seen = await look(tab);
-        assert.equal(seen.now.question, lines.at(-1).trim(), 'the large line is the question');
-        assert.equal(seen.now.answer, answer, 'the large line shows the answer typed');
-        assert.equal(seen.now.live, 'polite');
-        assert.equal(seen.now.shown, size.large);
-        if (size.large) assert.ok(seen.now.fontSize >= 24, `a font of ${seen.now.fontSize} px`);
-        if (n === 2) await tab.screenshot(shot('answering'));
-        if (n <= 2) {
-          await tap(tab, ['enter']);
-        } else {
-          await tab.press('Enter');
-        }
-        const after = await waitForScreen(tab, (l) => l.length > lines.length + 1,
-          `the verdict on question ${n}`);
-        score += pointsOf(after.slice(0, lines.length + 2));
+      const checkMeter = async (verdict, n) => {
+        score += verdict in texts.points ? texts.points[verdict] : texts.wrongPoints;
         seen = await look(tab);
         assert.equal(seen.meter.text, `${score} из ${texts.goal}`, `the score after question ${n}`);
         assert.equal(seen.meter.value, Math.max(0, Math.min(score, texts.goal)));
         assert.equal(seen.meter.shown, `${score} / ${texts.goal}`);
-      }
+      };
+      // The first answer right, the second wrong, each tapped, the rest typed; the large line
+      // checked as each is typed.
+      const play = {
+        start: (t) => tap(t, ['enter']),
+        answer: async (t, n, product, asked) => {
+          if (n > 1) await checkMeter((await screen(t)).at(-2), n - 1);
+          const answer = String(n === 2 ? product + 1 : product);
+          if (n <= 2) await tap(t, [...answer]);
+          else await t.type(answer);
+          seen = await look(t);
+          assert.equal(seen.now.question, asked, 'the large line is the question');
+          assert.equal(seen.now.answer, answer, 'the large line shows the answer typed');
+          assert.equal(seen.now.live, 'polite');
+          assert.equal(seen.now.shown, size.large);
+          if (size.large) assert.ok(seen.now.fontSize >= 24, `a font of ${seen.now.fontSize} px`);
+          if (n === 2) await t.screenshot(shot('answering'));
+          if (n <= 2) await tap(t, ['enter']);
+          else await t.press('Enter');
+          return { echo: answer, value: Number(answer) };
+        },
+      };
+      const { lines } = await playWholeGame(tab, play);
+      await checkMeter(lines[lines.indexOf(texts.won) - 2], 'the last');
       assert.ok(score >= texts.goal);
       await tab.screenshot(shot('summary'));
       const before = await look(tab);
