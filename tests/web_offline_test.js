@@ -89,6 +89,8 @@ test('the page can be installed as an app', async () => {
     const app = await newPage(installing);
     await app.goto(`http://127.0.0.1:${plain.address().port}/`);
     await waitForScreen(app, atStartPrompt, 'start prompt');
+    // As an installed app plays offline, its worker is part of what is checked.
+    await app.evaluate(() => navigator.serviceWorker.ready);
     const cdp = await installing.newCDPSession(app);
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, []);
