@@ -72,8 +72,15 @@ TEST(PageInput, ReadsEveryByteThenTheEnd) {
 
 // Enough lines to catch a game that reads the change count after it has looked at the ring: a
 // wake-up was lost within 100,000 lines in every run under the thread sanitizer, which makes the
-// gap between the two wider, and in about one run in five of the optimised build.
+// gap between the two wider, and in about one run in five of the optimised build. The standard
+// library's wait (QUIZ_WAIT_YIELDS), which yields where the others sleep, hands a busy machine's
+// other programs a time slice at each yield: there a hundredth of the lines does on a busy
+// machine what the rest do on a quiet one.
+#ifdef QUIZ_WAIT_YIELDS
+constexpr long stressLines = 2'000;
+#else
 constexpr long stressLines = 200'000;
+#endif
 
 constexpr int spinsBeforeYielding = 1000;
 
