@@ -18,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -379,10 +380,27 @@ void end(Player& p) {
   reap(p, 0);
 }
 
-// Stops a quiz that went off script or kept the test waiting.
+// What Wine is doing in the prefix, as tests/wine.sh tells it: whether its server is up, and
+// its processes with the processor time each has used.
+std::string wineStatus() {
+  const std::string command = "'" + std::string(WINE_SCRIPT) + "' status 2>&1";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return "What Wine was doing could not be read.";
+  std::string text;
+  std::array<char, 4096> buffer{};
+  for (std::size_t got = 0; (got = fread(buffer.data(), 1, buffer.size(), out)) > 0;) {
+    text.append(buffer.data(), got);
+  }
+  pclose(out);
+  return text;
+}
+
+// Stops a quiz that went off script or kept the test waiting; under Wine, says first what Wine
+// was doing.
 void giveUp(Player& p, const std::string& why) {
   reportFailure(why + "\nThe quiz had printed, past what was read: " + printable(unread(p)) +
-                "\nand on standard error: " + printable(p.errorText));
+                "\nand on standard error: " + printable(p.errorText) +
+                (underWine(p.via) ? "\n" + wineStatus() : ""));
   p.stuck = true;
   end(p);
 }
