@@ -18,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -211,6 +212,8 @@ void startThroughPipes(Player& p, const std::vector<std::string>& command, const
   const pid_t test = getpid();
   p.pid = fork();
   if (p.pid == 0) {
+    // A process group of its own, so that whatever it starts is ended with it.
+    setpgid(0, 0);
     dup2(in[0], STDIN_FILENO);
     dup2(limits.outputFile >= 0 ? limits.outputFile : out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
@@ -220,6 +223,8 @@ void startThroughPipes(Player& p, const std::vector<std::string>& command, const
     execve(argv[0], const_cast<char* const*>(argv.data()), const_cast<char* const*>(envp.data()));
     _exit(127);
   }
+  // Set on both sides of the fork, so that the group is there before either goes on.
+  setpgid(p.pid, p.pid);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -366,16 +371,38 @@ void reap(Player& p, int options) {
   p.ending.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-// Stops a quiz that went off script or kept the test waiting.
+// Kills the quiz with whatever it started, and reaps it. It leads a process group of its own
+// (at a terminal a session, where Wine's console host goes with it); Wine's server leaves the
+// group as it starts.
+void end(Player& p) {
+  if (p.reaped || p.pid <= 0) return;
+  kill(-p.pid, SIGKILL);
+  reap(p, 0);
+}
+
+// What Wine is doing in the prefix, as tests/wine.sh tells it: whether its server is up, and
+// its processes with the processor time each has used.
+std::string wineStatus() {
+  const std::string command = "'" + std::string(WINE_SCRIPT) + "' status 2>&1";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return "What Wine was doing could not be read.";
+  std::string text;
+  std::array<char, 4096> buffer{};
+  for (std::size_t got = 0; (got = fread(buffer.data(), 1, buffer.size(), out)) > 0;) {
+    text.append(buffer.data(), got);
+  }
+  pclose(out);
+  return text;
+}
+
+// Stops a quiz that went off script or kept the test waiting; under Wine, says first what Wine
+// was doing.
 void giveUp(Player& p, const std::string& why) {
   reportFailure(why + "\nThe quiz had printed, past what was read: " + printable(unread(p)) +
-                "\nand on standard error: " + printable(p.errorText));
+                "\nand on standard error: " + printable(p.errorText) +
+                (underWine(p.via) ? "\n" + wineStatus() : ""));
   p.stuck = true;
-  if (!p.reaped && p.pid > 0) {
-    // At a terminal the quiz leads a session of its own: Wine's console host goes with it.
-    kill(atTerminal(p.via) ? -p.pid : p.pid, SIGKILL);
-    reap(p, 0);
-  }
+  end(p);
 }
 
 // Reads into text whatever fd has; false once it has ended. A terminal's master reports the
@@ -453,8 +480,8 @@ bool awaitOutput(Player& p, Done done, const std::string& what, bool errors = fa
                     what + ".");
       return false;
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    // Rounded up, so that the wait never gives up before its patience has run out.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       giveUp(p, "No " + what + " within " + std::to_string(p.patience.count()) + " ms.");
       return false;
@@ -565,10 +592,7 @@ Player::Player(Via how, const std::vector<std::string>& command)
 }
 
 Player::~Player() {
-  if (!reaped && pid > 0) {
-    kill(atTerminal(via) ? -pid : pid, SIGKILL);
-    reap(*this, 0);
-  }
+  end(*this);
   // At a terminal, input and output are the one master.
   for (const int fd : {input, output == input ? -1 : output, errors}) {
     if (fd >= 0) close(fd);
@@ -704,8 +728,7 @@ Question readQuestion(Player& p) {
     std::int64_t times = 0;
     for (const Question& asked : p.questions) times += (asked.x == rare) + (asked.y == rare);
     if (times != 1) {
-      reportFailure("The operand " + std::to_string(rare) + " came again, in " +
-                    printable(q.text));
+      reportFailure("The operand " + std::to_string(rare) + " came again, in " + printable(q.text));
     }
   }
   return q;
@@ -728,9 +751,8 @@ std::optional<Question> nextQuestion(Player& p) {
 std::vector<std::string> readMatch(Player& p, const std::regex& pattern) {
   std::smatch match;
   const auto found = [&] {
-    return std::regex_search(p.seen.cbegin() + static_cast<std::ptrdiff_t>(p.taken),
-                             p.seen.cend(), match, pattern,
-                             std::regex_constants::match_continuous);
+    return std::regex_search(p.seen.cbegin() + static_cast<std::ptrdiff_t>(p.taken), p.seen.cend(),
+                             match, pattern, std::regex_constants::match_continuous);
   };
   if (!awaitOutput(p, found, "text that matches the test's pattern")) return {};
   std::vector<std::string> groups(match.begin(), match.end());
@@ -795,8 +817,7 @@ bool printsAnything(Player& p) {
   const auto enough = [&] { return !unread(p).empty() || p.outputEnded; };
   const auto deadline = Clock::now() + p.patience;
   while (!enough() && !p.stuck) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       giveUp(p, "The quiz printed nothing within " + std::to_string(p.patience.count()) + " ms.");
       return false;
@@ -822,11 +843,10 @@ std::string readRest(Player& p) {
         break;
       }
     }
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
-      giveUp(p, "The quiz's output did not end within " + std::to_string(p.patience.count()) +
-                    " ms.");
+      giveUp(p,
+             "The quiz's output did not end within " + std::to_string(p.patience.count()) + " ms.");
       return {};
     }
     pump(p, underWine(p.via) ? std::min(left, std::chrono::milliseconds(10)) : left);
