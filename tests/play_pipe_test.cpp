@@ -64,14 +64,6 @@ void emptyLinesUntil(Player& p, std::string_view emptyLine, std::int64_t kept,
   if (!p.stuck) ADD_FAILURE() << "no question with the product " << target;
 }
 
-// Ends the input at the next question: the quiz ends the line and gives up with status 1.
-void quitAtQuestion(Player& p) {
-  readQuestion(p);
-  endInput(p);
-  EXPECT_EQ(readRest(p), "\n");
-  expectExit(p, 1);
-}
-
 TEST(PlayPipes, FastGameIsWonInTenQuestions) {
   // At a terminal too: there Enter sends a carriage return, which the terminal hands over as a
   // line feed and echoes.
@@ -377,10 +369,7 @@ TEST(PlayPipes, ABannerCutShortByAFullTerminalStillArrivesWhole) {
     // A cut banner has been reported; the later games would add nothing.
     if (p.stuck) return;
     type(p, "\n");
-    readQuestion(p);
-    endInput(p);
-    EXPECT_EQ(readRest(p), "\n");
-    expectExit(p, 1);
+    quitAtQuestion(p);
   }
 }
 

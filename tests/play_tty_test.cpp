@@ -14,9 +14,9 @@ namespace {
 
 struct KeyCase {
   const char* name;
-  const char* typed;  // first, and echoed; '#' is the right answer
+  const char* typed;  // first, and echoed; {answer} is the right answer
   const char* keys;   // then
-  const char* shown;  // after the echo, by the terminal and the quiz; '=' is the fast verdict
+  const char* shown;  // after the echo, by the terminal and the quiz; {fast} is the fast verdict
   Stage stage;
   int status;
 };
@@ -31,7 +31,7 @@ TEST(PlayTerminal, ControlKeys) {
       {"Ctrl+D at the start prompt", "", "\x04", "\n", Stage::start, 1},
       {"Ctrl+D at a question", "", "\x04", "\n", Stage::question, 1},
       // The first Ctrl+D hands over the answer without a line end, the second ends the input.
-      {"Ctrl+D twice after an answer", "#", "\x04\x04", "=\n", Stage::question, 1},
+      {"Ctrl+D twice after an answer", "{answer}", "\x04\x04", "{fast}\n", Stage::question, 1},
       {"Ctrl+D at the exit prompt", "", "\x04", "", Stage::exitPrompt, 0},
   };
   for (const KeyCase& row : cases) {
@@ -40,19 +40,12 @@ TEST(PlayTerminal, ControlKeys) {
     reach(p, row.stage);
     const std::string product =
         p.questions.empty() ? "" : std::to_string(p.questions.back().product());
-    std::string typed;
-    for (const char c : std::string_view(row.typed)) {
-      typed += c == '#' ? product : std::string(1, c);
-    }
+    const std::string typed = filled(row.typed, {{"answer", product}});
     // The interrupt discards output the test has not read yet, so the echo is read first.
     type(p, typed);
     expectNext(p, typed);
     type(p, row.keys);
-    std::string shown;
-    for (const char c : std::string_view(row.shown)) {
-      shown += c == '=' ? std::string(fastWord) : std::string(1, c);
-    }
-    EXPECT_EQ(readRest(p), shown);
+    EXPECT_EQ(readRest(p), filled(row.shown, {{"fast", std::string(fastWord)}}));
     expectExit(p, row.status);
   }
 }
@@ -79,16 +72,12 @@ TEST(PlayTerminal, TimeWhileCtrlSHoldsTheQuestionBackDoesNotCount) {
   if (!echoFirst) expectNext(p, "\n");
   answer(p, std::to_string(q.product()));
   expectNext(p, fastWord);
-  readQuestion(p);
-  endInput(p);
-  EXPECT_EQ(readRest(p), "\n");
-  expectExit(p, 1);
+  quitAtQuestion(p);
 }
 
 // A right answer held past 2 s is graded "Отлично", past 3 s "Хорошо" (the second and third
 // grades), by the game's own clock: the player holds it back well past each bound and well short
-// of the next. The points show in
-// when the game ends: nine fast answers make 45; the first held answer must leave the game going
+// of the next. The points show when the game ends: nine fast answers make 45; the first held answer must leave the game going
 // (earning at most 4, not the fast 5), and the second must end it at question 11 (the two earning
 // 5 together). Played in both orders, so that each word is held to at most 4.
 TEST(PlayTerminal, AnswersHeldBackEarnLessAsTheTimeGrows) {

@@ -74,11 +74,8 @@ TEST(PlayWine, TheRestOfATwoTokenLineAnswersTheNextQuestion) {
     expectVerdict(p, next, row.nextValue);
   }
   // Nothing else was left: the fifth question waits for the player.
-  readQuestion(p);
+  quitAtQuestion(p);
   EXPECT_EQ(p.questions.size(), 5U);
-  endInput(p);
-  EXPECT_EQ(readRest(p), "\n");
-  expectExit(p, 1);
 }
 
 // The quiz reads one byte at a time and never more than it takes, so what the player typed

@@ -1031,6 +1031,17 @@ void answerRight(Player& p, int count) {
   }
 }
 
+void quitAtQuestion(Player& p) {
+  readQuestion(p);
+  endInput(p);
+  const std::string rest = readRest(p);
+  if (!p.stuck && rest != "\n") {
+    reportFailure("After the input ended at a question the quiz printed " + printable(rest) +
+                  ", not only a line end.");
+  }
+  expectExit(p, 1);
+}
+
 bool answerRightToTheEnd(Player& p) {
   while (const std::optional<Question> q = nextQuestion(p)) {
     if (p.score >= pointsToWin) {

@@ -202,6 +202,8 @@ void answerRight(Player& p, int count);
 // Answers right until the game is won, expecting its end exactly when the score reaches the
 // goal; false when it did not get there.
 bool answerRightToTheEnd(Player& p);
+// Ends the input at the next question: the quiz ends the line and gives up with status 1.
+void quitAtQuestion(Player& p);
 // Expects the summary of a won game and the exit prompt; the times are matched as numbers.
 void expectSummary(Player& p, std::int64_t asked, std::int64_t wrong);
 
