@@ -46,7 +46,7 @@ TEST(WineConsole, PlaysAWholeGame) {
     ASSERT_FALSE(readMatch(p, std::regex(text.echo + "\n")).empty());
     ASSERT_TRUE(expectVerdict(p, q, 0));
   }
-  ASSERT_TRUE(answerRightToTheEnd(p));
+  ASSERT_TRUE(answerToTheEnd(p));
   expectSummary(p, static_cast<std::int64_t>(p.questions.size()), p.wrongAnswers);
   answer(p, "");
   EXPECT_EQ(readRest(p), "") << "more after the last Enter";

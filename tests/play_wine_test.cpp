@@ -10,38 +10,23 @@
 
 namespace {
 
-// How a game's questions are answered: the line typed for the first two and what it counts as,
-// spelled the same way, and the line typed for the rest, which counts as the right answer.
-struct GameCase {
-  std::string name;
-  std::string firstTwo;
-  std::string firstTwoCount;
-  std::string rest;
-};
-
 TEST(PlayWine, PlaysWholeGamesToTheExitPrompt) {
-  const GameCase cases[] = {
-      {"right answers", "#\n", "#", "#\n"},
-      {"carriage return and line feed, blanks around the answer", " \t# \r\n", "#", " \t# \r\n"},
-      {"two wrong answers first, the score going below zero", "@\n", "@", "#\n"},
+  const struct {
+    std::string name;
+    AnswerPlan plan;
+  } cases[] = {
+      {"right answers", {}},
+      {"carriage return and line feed, blanks around the answer", {" \t# \r", "#", " \t# \r"}},
+      {"two wrong answers first, the score going below zero", {"@", "@", "#"}},
       // A text-mode read would end the input at 0x1A; here it is a character, so no number.
-      {"0x1A as an answer counts as 0", "\x1A\n", "0", "#\n"},
+      {"0x1A as an answer counts as 0", {"\x1A", "0", "#"}},
   };
-  for (const GameCase& row : cases) {
+  for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     Player p{Via::winePipes};
     expectStart(p);
     answer(p, "");
-    while (const std::optional<Question> q = nextQuestion(p)) {
-      if (p.score >= pointsToWin) {
-        ADD_FAILURE() << "the game went on after the goal";
-        break;
-      }
-      const bool first = q->number <= 2;
-      type(p, fill(first ? row.firstTwo : row.rest, *q));
-      if (!expectVerdict(p, *q, std::stoll(fill(first ? row.firstTwoCount : "#", *q)))) break;
-    }
-    EXPECT_GE(p.score, pointsToWin);
+    EXPECT_TRUE(answerToTheEnd(p, row.plan));
     expectSummary(p, static_cast<std::int64_t>(p.questions.size()), p.wrongAnswers);
     answer(p, "");
     EXPECT_EQ(readRest(p), "") << "more after the exit prompt";

@@ -1042,14 +1042,17 @@ void quitAtQuestion(Player& p) {
   expectExit(p, 1);
 }
 
-bool answerRightToTheEnd(Player& p) {
+bool answerToTheEnd(Player& p, const AnswerPlan& plan) {
   while (const std::optional<Question> q = nextQuestion(p)) {
     if (p.score >= pointsToWin) {
       giveUp(p, "The game went on after the goal.");
       return false;
     }
-    answer(p, std::to_string(q->product()));
-    if (!expectVerdict(p, *q, q->product())) return false;
+    const bool first = q->number <= 2;
+    answer(p, fill(first ? plan.firstTwo : plan.rest, *q));
+    if (!expectVerdict(p, *q, std::stoll(fill(first ? plan.firstTwoValue : "#", *q)))) {
+      return false;
+    }
   }
   if (p.stuck) return false;
   if (p.score < pointsToWin) {
@@ -1078,7 +1081,7 @@ bool reach(Player& p, Stage stage) {
     readQuestion(p);
     return !p.stuck;
   }
-  answerRightToTheEnd(p);
+  answerToTheEnd(p);
   expectSummary(p, static_cast<std::int64_t>(p.questions.size()), p.wrongAnswers);
   return !p.stuck;
 }

@@ -199,9 +199,17 @@ std::string verdictFor(const Question& q, std::int64_t value);
 void expectStart(Player& p);
 // Answers count questions right, expecting the fast verdict for each (any right one under Wine).
 void answerRight(Player& p, int count);
-// Answers right until the game is won, expecting its end exactly when the score reaches the
-// goal; false when it did not get there.
-bool answerRightToTheEnd(Player& p);
+// How a game is answered to its end, each line a pattern for fill: the line typed for each of the
+// first two questions and the value it counts as, spelled the same way, and the line typed for
+// the rest, which counts as the right answer. Each line is typed as answer() types it.
+struct AnswerPlan {
+  std::string_view firstTwo = "#";
+  std::string_view firstTwoValue = "#";
+  std::string_view rest = "#";
+};
+// Answers as plan says until the game is won, expecting each verdict, and the game's end exactly
+// when the score reaches the goal; false when it did not get there. Right answers by default.
+bool answerToTheEnd(Player& p, const AnswerPlan& plan = {});
 // Ends the input at the next question: the quiz ends the line and gives up with status 1.
 void quitAtQuestion(Player& p);
 // Expects the summary of a won game and the exit prompt; the times are matched as numbers.
