@@ -494,7 +494,15 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--quick") {
-      plan = {2, 5, 3, 20, 20, 3, 2, 1, 0.2};
+      plan = {.sets = 2,
+              .startUpRounds = 5,
+              .turnaroundRounds = 3,
+              .questions = 20,
+              .warmUp = 20,
+              .memoryStarts = 3,
+              .games = 2,
+              .waits = 1,
+              .waitSeconds = 0.2};
     } else if (argument == "--turnaround") {
       onlyTurnaround = true;
     } else {
