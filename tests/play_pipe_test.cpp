@@ -461,7 +461,7 @@ long peakMemoryReading(std::size_t zeros) {
   if (value == q.product()) {
     // So long a read can take seconds in a sanitizer build: any right answer's word will do.
     EXPECT_TRUE(std::any_of(std::begin(grades), std::end(grades),
-                            [&](const Grade& grade) { return rest == std::string(grade.word) + "\n"; }))
+                            [&](const ExpectedGrade& grade) { return rest == std::string(grade.word) + "\n"; }))
         << rest;
   } else {
     EXPECT_EQ(rest, wrongText(q) + "\n");

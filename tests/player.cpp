@@ -774,7 +774,7 @@ bool expectVerdict(Player& p, const Question& q, std::int64_t value) {
   static const std::regex line("[^\n]*(?=\n)");
   const std::vector<std::string> verdict = readMatch(p, line);
   if (verdict.empty()) return false;
-  for (const Grade& grade : grades) {
+  for (const ExpectedGrade& grade : grades) {
     if (verdict[0] != grade.word) continue;
     p.score += grade.points;
     return true;
