@@ -79,9 +79,9 @@ struct Ending {
   int signal = 0;       // the signal that ended it, otherwise
 };
 
-// One run of the quiz. The constructor starts it; the destructor kills it if it still runs, and
-// the system kills it should the test die first (through pipesThenCat, the shell only: the quiz
-// under it then finds its input ended).
+// One run of the quiz. The constructor starts it in a process group of its own; the destructor
+// kills it, with whatever it started, if it still runs, and the system kills it should the test
+// die first (through pipesThenCat, the shell only: the quiz under it then finds its input ended).
 struct Player {
   explicit Player(Via how, const Limits& limits = {}, Output output = Output::waits);
   // Starts command, which runs the quiz in a way of its own, at how's place: a shell or a parent
@@ -92,7 +92,8 @@ struct Player {
   Player& operator=(const Player&) = delete;
 
   Via via;
-  std::chrono::milliseconds patience;  // basePatience, times wineSlowness under Wine
+  std::chrono::milliseconds patience;  // basePatience, times wineSlowness under Wine; a test
+                                       // of the driver may shorten it
   pid_t pid = -1;
   int input = -1;   // what the player types into; at a terminal, the master
   int output = -1;  // what the quiz prints; at a terminal, the same master

@@ -43,8 +43,10 @@ std::vector<std::string> failuresOf(Step step) {
     step();
   }
   std::vector<std::string> messages;
-  for (int i = 0; i < results.size(); ++i)
+  messages.reserve(static_cast<std::size_t>(results.size()));
+  for (int i = 0; i < results.size(); ++i) {
     messages.emplace_back(results.GetTestPartResult(i).message());
+  }
   return messages;
 }
 
