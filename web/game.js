@@ -83,15 +83,18 @@ function exitWords(g, status) {
   return ['Игра окончена.', 'The game is over.'];
 }
 
-// Ends the page's side of game g and says why in a few words, with the exit status as a folded
-// detail.
-function gameOver(g, status) {
+// Ends the page's side of game g and says why in a few words, with the exit status, when there
+// is one, as a folded detail.
+function gameOver(g, [russian, english], status = null) {
   g.over = true;
-  const detail = document.createElement('details');
-  const summary = document.createElement('summary');
-  summary.textContent = 'Подробнее · Details';
-  detail.append(summary, `код выхода ${status} · exit status ${status}`);
-  showStatus(...exitWords(g, status), detail);
+  let detail = null;
+  if (status !== null) {
+    detail = document.createElement('details');
+    const summary = document.createElement('summary');
+    summary.textContent = 'Подробнее · Details';
+    detail.append(summary, `код выхода ${status} · exit status ${status}`);
+  }
+  showStatus(russian, english, detail);
   announce();
 }
 
@@ -99,7 +102,7 @@ function gameOver(g, status) {
 // input, or not yet running, whenever the page runs, and it is dropped there, its wait never
 // answered and its module left to the garbage collector.
 export function interrupt(g) {
-  gameOver(g, 2);
+  gameOver(g, exitWords(g, 2), 2);
 }
 
 // Whatever keeps a game from starting (no WebAssembly, a file that would not load, an error while
@@ -137,9 +140,7 @@ function consoleOf(g) {
       if (!g.running) {
         cannotStart(g, what);
       } else if (!g.over) {
-        g.over = true;
-        showStatus('Игра остановилась из-за ошибки.', 'The game stopped on an error.');
-        announce();
+        gameOver(g, ['Игра остановилась из-за ошибки.', 'The game stopped on an error.']);
       }
     },
   };
@@ -180,7 +181,7 @@ export function startGame() {
     g.running = true;
     statusLine.textContent = '';
     return module.ccall('main', 'number', [], [], { async: true }).then((status) => {
-      if (!g.over) gameOver(g, status);
+      if (!g.over) gameOver(g, exitWords(g, status), status);
     });
   }).catch((error) => {
     if (!g.running) cannotStart(g, error);
