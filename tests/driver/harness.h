@@ -84,7 +84,8 @@ struct Ending {
 
 // One run of a program. The constructor starts it in a process group of its own; the destructor
 // kills it, with whatever it started, if it still runs, and the system kills it should the test
-// die first (a program under `sh` aside, whose input then ends).
+// die first (the command's own process: a program that a shell in it started finds its input
+// ended).
 struct Process {
   Process(std::vector<std::string> command, Setup how);
   ~Process();

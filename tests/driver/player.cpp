@@ -14,7 +14,7 @@ bool viaWine(Via how) {
 
 // The quiz alone, or behind the shell of pipesThenCat, at how's place.
 std::vector<std::string> gameCommand(Via how) {
-  const std::vector<std::string> quiz =
+  std::vector<std::string> quiz =
       viaWine(how) ? wineCommand({"wine", QUIZ_EXE}) : std::vector<std::string>{QUIZ_PATH};
   if (how != Via::pipesThenCat && how != Via::winePipesThenCat) return quiz;
   std::vector<std::string> command = {"/bin/sh", "-c", R"("$@"; echo "exit $?"; cat)", "sh"};
