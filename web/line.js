@@ -11,8 +11,7 @@ function editLine(g, ch) {
   switch (ch) {
     case '\r':
     case '\n':
-      term.write('\r\n');
-      send(g, g.line + '\n');
+      send(g, g.line + '\n', '\r\n');
       g.line = '';
       return;
     case '\x7f':
