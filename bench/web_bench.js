@@ -53,8 +53,16 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// A static host as the common ones are: files gzipped for a browser that takes gzip, and, when
-// isolating, the two cross-origin isolation headers on every file.
+// A static host as the common ones are: files gzipped for a browser that takes gzip, once each, as
+// a host keeps them compressed rather than compressing at every request; and, when isolating, the
+// two cross-origin isolation headers on every file.
+const gzipped = new Map();
+
+function gzipOnce(file, body) {
+  if (!gzipped.has(file)) gzipped.set(file, zlib.gzipSync(body, { level: 9 }));
+  return gzipped.get(file);
+}
+
 function serve(root, isolating) {
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://host').pathname.slice(1) || 'index.html';
@@ -73,7 +81,7 @@ function serve(root, isolating) {
     }
     if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
       headers['Content-Encoding'] = 'gzip';
-      body = zlib.gzipSync(body, { level: 9 });
+      body = gzipOnce(path.join(root, name), body);
     }
     response.writeHead(200, headers);
     response.end(body);
