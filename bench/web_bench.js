@@ -170,7 +170,8 @@ function median(values) {
 const spread = (values) => `${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)}`;
 
 // Each round visits the two pages of a pair one after the other, in an order that alternates.
-async function paired(name, first, second, unit = 'ms') {
+async function paired(measure, name, first, second, unit = 'ms') {
+  if (!wanted(measure)) return;
   const a = [];
   const b = [];
   const ratios = [];
@@ -216,24 +217,16 @@ async function main() {
     console.log(`${rounds} paired rounds, medians; the ratio and the difference are taken ` +
       'within each round, with their range');
     console.log(`${''.padEnd(44)} ${'page'.padStart(8)} ${'other'.padStart(8)}`);
-    if (wanted('cold')) {
-      await paired('start prompt, cold, against the reference',
-        async () => (await visit(at(plain))).ms, async () => (await visit(at(reference))).ms);
-    }
-    if (wanted('throttled')) {
-      await paired('the same, 4x CPU throttling and slow 4G',
-        async () => (await visit(at(plain), { throttled: true })).ms,
-        async () => (await visit(at(reference), { throttled: true })).ms);
-    }
-    if (wanted('hosts')) {
-      await paired('first visit, plain host against isolating host',
-        async () => (await visit(at(plain))).ms, async () => (await visit(at(isolating))).ms);
-    }
-    if (wanted('verdict')) {
-      await paired('Enter to verdict, against a key\'s echo',
-        async () => (await visit(at(plain), { answer: verdictTime })).answered,
-        async () => (await visit(at(reference), { answer: echoTime })).answered);
-    }
+    await paired('cold', 'start prompt, cold, against the reference',
+      async () => (await visit(at(plain))).ms, async () => (await visit(at(reference))).ms);
+    await paired('throttled', 'the same, 4x CPU throttling and slow 4G',
+      async () => (await visit(at(plain), { throttled: true })).ms,
+      async () => (await visit(at(reference), { throttled: true })).ms);
+    await paired('hosts', 'first visit, plain host against isolating host',
+      async () => (await visit(at(plain))).ms, async () => (await visit(at(isolating))).ms);
+    await paired('verdict', 'Enter to verdict, against a key\'s echo',
+      async () => (await visit(at(plain), { answer: verdictTime })).answered,
+      async () => (await visit(at(reference), { answer: echoTime })).answered);
     if (wanted('bytes')) {
       const game = await visit(at(plain));
       const bare = await visit(at(reference));
