@@ -20,15 +20,18 @@ const args = process.argv.slice(2);
 const pageDir = args[0];
 const roundsAt = args.indexOf('--rounds');
 const rounds = roundsAt >= 0 ? Number(args[roundsAt + 1]) : 12;
+// --only cold|throttled|hosts|verdict|bytes measures that alone, as when trying a change.
+const onlyAt = args.indexOf('--only');
+const wanted = (measure) => onlyAt < 0 || args[onlyAt + 1] === measure;
 const gameTexts = require('../tests/game_texts.json');
 
 // The reference: the same terminal, opened as the page opens it, writing the banner and the start
 // prompt at once and echoing each key.
 function writeReference() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-reference-'));
-  for (const file of ['xterm.js', 'xterm.css']) {
-    fs.copyFileSync(path.join(pageDir, file), path.join(dir, file));
-  }
+  const xterm = path.dirname(require.resolve('@xterm/xterm/package.json'));
+  fs.copyFileSync(path.join(xterm, 'lib', 'xterm.mjs'), path.join(dir, 'xterm.js'));
+  fs.copyFileSync(path.join(xterm, 'css', 'xterm.css'), path.join(dir, 'xterm.css'));
   fs.writeFileSync(path.join(dir, 'index.html'), `<!doctype html><html lang="ru"><head>
 <meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
 <title>reference</title><link rel="stylesheet" href="xterm.css">
@@ -50,8 +53,16 @@ const types = {
   '.webmanifest': 'application/manifest+json',
 };
 
-// A static host as the common ones are: files gzipped for a browser that takes gzip, and, when
-// isolating, the two cross-origin isolation headers on every file.
+// A static host as the common ones are: files gzipped for a browser that takes gzip, once each, as
+// a host keeps them compressed rather than compressing at every request; and, when isolating, the
+// two cross-origin isolation headers on every file.
+const gzipped = new Map();
+
+function gzipOnce(file, body) {
+  if (!gzipped.has(file)) gzipped.set(file, zlib.gzipSync(body, { level: 9 }));
+  return gzipped.get(file);
+}
+
 function serve(root, isolating) {
   const server = http.createServer((request, response) => {
     const name = new URL(request.url, 'http://host').pathname.slice(1) || 'index.html';
@@ -70,7 +81,7 @@ function serve(root, isolating) {
     }
     if (/\bgzip\b/.test(request.headers['accept-encoding'] ?? '')) {
       headers['Content-Encoding'] = 'gzip';
-      body = zlib.gzipSync(body, { level: 9 });
+      body = gzipOnce(path.join(root, name), body);
     }
     response.writeHead(200, headers);
     response.end(body);
@@ -159,7 +170,8 @@ function median(values) {
 const spread = (values) => `${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)}`;
 
 // Each round visits the two pages of a pair one after the other, in an order that alternates.
-async function paired(name, first, second, unit = 'ms') {
+async function paired(measure, name, first, second, unit = 'ms') {
+  if (!wanted(measure)) return;
   const a = [];
   const b = [];
   const ratios = [];
@@ -205,20 +217,22 @@ async function main() {
     console.log(`${rounds} paired rounds, medians; the ratio and the difference are taken ` +
       'within each round, with their range');
     console.log(`${''.padEnd(44)} ${'page'.padStart(8)} ${'other'.padStart(8)}`);
-    await paired('start prompt, cold, against the reference',
+    await paired('cold', 'start prompt, cold, against the reference',
       async () => (await visit(at(plain))).ms, async () => (await visit(at(reference))).ms);
-    await paired('the same, 4x CPU throttling and slow 4G',
+    await paired('throttled', 'the same, 4x CPU throttling and slow 4G',
       async () => (await visit(at(plain), { throttled: true })).ms,
       async () => (await visit(at(reference), { throttled: true })).ms);
-    await paired('first visit, plain host against isolating host',
+    await paired('hosts', 'first visit, plain host against isolating host',
       async () => (await visit(at(plain))).ms, async () => (await visit(at(isolating))).ms);
-    await paired('Enter to verdict, against a key\'s echo',
+    await paired('verdict', 'Enter to verdict, against a key\'s echo',
       async () => (await visit(at(plain), { answer: verdictTime })).answered,
       async () => (await visit(at(reference), { answer: echoTime })).answered);
-    const game = await visit(at(plain));
-    const bare = await visit(at(reference));
-    console.log(`gzipped bytes loaded: page ${gzippedBytes(pageDir, game.loaded)}, reference ` +
-      `${gzippedBytes(referenceDir, bare.loaded)}`);
+    if (wanted('bytes')) {
+      const game = await visit(at(plain));
+      const bare = await visit(at(reference));
+      console.log(`gzipped bytes loaded: page ${gzippedBytes(pageDir, game.loaded)}, reference ` +
+        `${gzippedBytes(referenceDir, bare.loaded)}`);
+    }
   } finally {
     await browser.close();
     for (const server of [plain, isolating, reference]) server.close();

@@ -12,6 +12,8 @@ import { clearTranscript, newScoring, showScore, transcribe } from './transcript
  * @property {number[]} pending  bytes the player has sent that the game has not taken yet
  * @property {number} next  the first of pending still to be taken
  * @property {?function(): void} wake  ends the game's wait for input, while it waits
+ * @property {Uint8Array[]} held  what the game has written since it last waited, after the echo
+ *   of the line that woke it: the terminal gets it in one write when the game next waits or ends
  * @property {string} line  the line being typed, which the game gets only whole
  * @property {boolean} endRequested  Ctrl+D at the start of a line: the input ends after pending
  * @property {boolean} stoppedByKeypad  the stop key on the screen, not Ctrl+C, ended it
@@ -50,7 +52,22 @@ function takeInput(g) {
   return g.endRequested ? -1 : -2;
 }
 
+// xterm.js draws the first write after a key at once and a later one only at its next task, a frame
+// later: so the echo of Enter, the verdict and the next question go to the terminal as one write.
+function showHeld(g) {
+  if (g.held.length === 0) return;
+  const bytes = new Uint8Array(g.held.reduce((size, chunk) => size + chunk.length, 0));
+  let at = 0;
+  for (const chunk of g.held) {
+    bytes.set(chunk, at);
+    at += chunk.length;
+  }
+  g.held = [];
+  term.write(bytes);
+}
+
 function inputArrives(g) {
+  showHeld(g);
   return new Promise((resolve) => {
     g.wake = resolve;
   });
@@ -62,8 +79,11 @@ function wakeGame(g) {
   wake?.();
 }
 
-export function send(g, text) {
+// Sends text to game g, and echo to the terminal, ahead of what the game writes in answer.
+export function send(g, text, echo = '') {
   for (const byte of encoder.encode(text)) g.pending.push(byte);
+  if (echo && g.wake) g.held.push(encoder.encode(echo));
+  else if (echo) term.write(echo);
   wakeGame(g);
 }
 
@@ -126,7 +146,7 @@ function cannotStart(g, error) {
 function consoleOf(g) {
   return {
     writeTerminal: (bytes) => {
-      term.write(bytes);
+      g.held.push(bytes);
       transcribe(g, g.decoder.decode(bytes, { stream: true }));
     },
     goalIs: (goal, wrongPoints, wrongVerdict) => {
@@ -137,6 +157,7 @@ function consoleOf(g) {
     takeInput: () => takeInput(g),
     inputArrives: () => inputArrives(g),
     onAbort: (what) => {
+      showHeld(g);
       if (!g.running) {
         cannotStart(g, what);
       } else if (!g.over) {
@@ -154,6 +175,7 @@ export function startGame() {
     pending: [],
     next: 0,
     wake: null,
+    held: [],
     line: '',
     endRequested: false,
     stoppedByKeypad: false,
@@ -181,6 +203,7 @@ export function startGame() {
     g.running = true;
     statusLine.textContent = '';
     return module.ccall('main', 'number', [], [], { async: true }).then((status) => {
+      showHeld(g);
       if (!g.over) gameOver(g, exitWords(g, status), status);
     });
   }).catch((error) => {

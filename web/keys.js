@@ -2,7 +2,7 @@
 // key's place, the terminal sized to the window, and the note that says the keyboard has left
 // the game.
 import { currentGame, gameListens, startGame } from './game.js';
-import { typeKey } from './line.js';
+import { pressKey } from './line.js';
 import {
   columns, focusNote, keypad, keypadToggle, newGameButton, screenBox, statusLine, stopKey, term,
   terminalBox,
@@ -65,13 +65,14 @@ function fitTerminal() {
     parseFloat(boxStyle.paddingRight) - besideWidth;
   const screen = terminalBox.querySelector('.xterm-screen');
   const perPoint = screen.getBoundingClientRect().width / term.options.fontSize;
-  let size = Math.min(20, Math.floor((room / perPoint) * 4) / 4);
+  // Each new size is measured again by the terminal, the longest step here, so it is set once
+  // where the columns fit as computed, which they nearly always do.
+  let size = wholeRows(Math.min(20, Math.floor((room / perPoint) * 4) / 4));
   term.options.fontSize = size;
   while (size > 6 && screen.getBoundingClientRect().width > room) {
-    size -= 0.25;
+    size = wholeRows(size - 0.25);
     term.options.fontSize = size;
   }
-  term.options.fontSize = wholeRows(size);
   const rowHeight = screen.getBoundingClientRect().height / term.rows;
   // Without the keys on the screen their toggle stays in view too, so that reaching it with
   // Tab does not scroll the terminal's top away.
@@ -129,7 +130,7 @@ export function openTerminal() {
   keypad.addEventListener('mousedown', (event) => event.preventDefault());
   keypad.addEventListener('click', (event) => {
     const key = event.target.closest('button')?.dataset.key;
-    if (key) typeKey(keyChars[key] ?? key, { stopped: key === 'stop' });
+    if (key) pressKey(keyChars[key] ?? key, { stopped: key === 'stop' });
   });
   keypadToggle.addEventListener('click', () => showKeypad(!keypadShown()));
   const coarsePointer = window.matchMedia('(pointer: coarse)');

@@ -1,6 +1,6 @@
 // Line editing and input capture: a terminal in cooked mode in front of the game, fed by the
 // keyboard through xterm.js, by text that comes without keys, and by keys typed while the focus
-// is elsewhere on the page; the keys on the screen type through typeKey.
+// is elsewhere on the page; the keys on the screen type through pressKey.
 import { endInput, currentGame, gameListens, interrupt, send } from './game.js';
 import { focusNote, term, terminalBox } from './screen.js';
 import { showAnswer } from './transcript.js';
@@ -11,8 +11,7 @@ function editLine(g, ch) {
   switch (ch) {
     case '\r':
     case '\n':
-      term.write('\r\n');
-      send(g, g.line + '\n');
+      send(g, g.line + '\n', '\r\n');
       g.line = '';
       return;
     case '\x7f':
@@ -48,13 +47,21 @@ function typeChar(g, ch) {
   showAnswer(g.line);
 }
 
-// A key typed into the game being played, if one is; stopped says that it is the stop key on the
-// screen rather than Ctrl+C.
-export function typeKey(ch, { stopped = false } = {}) {
+// A key typed into the game being played, if one is.
+function typeKey(ch) {
+  const g = currentGame();
+  if (!g || g.over) return;
+  typeChar(g, ch);
+}
+
+// A key that does not reach the terminal by itself, typed as if it had: xterm.js draws its first
+// write after a key it was given at once, and a later write only at its next task. stopped says
+// that it is the stop key on the screen rather than Ctrl+C.
+export function pressKey(ch, { stopped = false } = {}) {
   const g = currentGame();
   if (!g || g.over) return;
   if (stopped) g.stoppedByKeypad = true;
-  typeChar(g, ch);
+  term.input(ch);
 }
 
 // Text that comes without a key of its own: a phone's or a tablet's keyboard, dictation, an
@@ -100,7 +107,7 @@ function catchStrayKeys() {
     if (!ch) return;
     event.preventDefault();
     term.focus();
-    typeKey(ch);
+    pressKey(ch);
   });
 }
 

@@ -3,7 +3,8 @@
 // browser tests read. The modules, each by what it owns: screen.js the terminal and the page's
 // elements, game.js the game and its console, line.js line editing and input capture,
 // transcript.js what the game writes read for people, keys.js the keys, layout and focus,
-// offline.js the service worker.
+// offline.js the service worker. The build bundles them, with the terminal, into the page's one
+// page.js.
 import { startGame } from './game.js';
 import { openTerminal } from './keys.js';
 import { setUpLineEditing } from './line.js';

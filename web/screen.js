@@ -1,6 +1,6 @@
 // The page's fixed parts: the terminal, which the game writes to and the player types into, the
 // elements around it, and the one way the page says something in its status line.
-import { Terminal } from './xterm.js';
+import { Terminal } from '@xterm/xterm';
 
 // 64 columns hold the game's widest line, the banner's 60; the font is sized to fit them.
 export const columns = 64;
