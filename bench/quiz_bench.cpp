@@ -125,7 +125,7 @@ std::vector<std::string> launched(const std::string& path) { return {LAUNCHER, p
 
 // The process id of the launched program itself, whose CPU clock the measures read.
 pid_t programOf(Player& p) {
-  const long pid = std::strtol(firstErrorLine(p).c_str(), nullptr, 10);
+  const long pid = std::strtol(firstErrorLine(p.process).c_str(), nullptr, 10);
   if (pid <= 0) reportFailure("no process id from the launcher");
   return static_cast<pid_t>(pid);
 }
@@ -140,17 +140,18 @@ struct Peaks {
 // Ends p's input, takes the rest of its output and expects it to exit with code; returns the
 // peaks the launcher reported.
 Peaks finish(Player& p, int code, const std::string& name) {
-  endInput(p);
-  readRest(p);
-  const Ending ending = waitExit(p);
+  endInput(p.process);
+  readRest(p.process);
+  const Ending ending = waitExit(p.process);
   if (!ending.exited || ending.code != code) {
     reportFailure(name + ": expected exit status " + std::to_string(code) + ", got " +
                   (ending.exited ? std::to_string(ending.code)
                                  : "signal " + std::to_string(ending.signal)));
   }
   Peaks peaks;
-  const std::size_t report = p.errorText.find('\n') + 1;
-  if (std::sscanf(p.errorText.c_str() + report, "%lf %lf", &peaks.program, &peaks.launcher) != 2) {
+  const std::size_t report = p.process.errorText.find('\n') + 1;
+  if (std::sscanf(p.process.errorText.c_str() + report, "%lf %lf", &peaks.program,
+                  &peaks.launcher) != 2) {
     reportFailure(name + ": no peaks from the launcher");
   }
   return peaks;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "player.h"
+#include "under_wine.h"
 
 namespace {
 
@@ -42,15 +43,15 @@ TEST(WineConsole, PlaysAWholeGame) {
   answer(p, "");
   for (const TypedText& text : typed) {
     const Question q = readQuestion(p);
-    type(p, text.keys + "\r");
-    ASSERT_FALSE(readMatch(p, std::regex(text.echo + "\n")).empty());
+    type(p.process, text.keys + "\r");
+    ASSERT_FALSE(readMatch(p.process, std::regex(text.echo + "\n")).empty());
     ASSERT_TRUE(expectVerdict(p, q, 0));
   }
   ASSERT_TRUE(answerToTheEnd(p));
   expectSummary(p, static_cast<std::int64_t>(p.questions.size()), p.wrongAnswers);
   answer(p, "");
-  EXPECT_EQ(readRest(p), "") << "more after the last Enter";
-  expectExit(p, 0);
+  EXPECT_EQ(readRest(p.process), "") << "more after the last Enter";
+  expectExit(p.process, 0);
 }
 
 TEST(WineConsole, EndsWithStatusTwoOnCtrlC) {
@@ -62,9 +63,9 @@ TEST(WineConsole, EndsWithStatusTwoOnCtrlC) {
     SCOPED_TRACE(row.name);
     Player p{Via::wineConsole};
     ASSERT_TRUE(reach(p, row.stage));
-    interrupt(p);
-    EXPECT_EQ(readRest(p), "") << "Ctrl+C printed something";
-    expectExit(p, 2);
+    interrupt(p.process);
+    EXPECT_EQ(readRest(p.process), "") << "Ctrl+C printed something";
+    expectExit(p.process, 2);
   }
 }
 
@@ -76,8 +77,8 @@ TEST(WineConsole, ReadsAPipeWhileWritingToTheConsole) {
            wineCommand({"/bin/sh", "-c", R"(printf '\n' | exec wine "$0")", QUIZ_EXE})};
   expectStart(p);
   readQuestion(p);
-  EXPECT_EQ(readRest(p), "\n");
-  expectExit(p, 1);
+  EXPECT_EQ(readRest(p.process), "\n");
+  expectExit(p.process, 1);
 }
 
 // The console goes back to its parent as the parent handed it over, whichever way the game
@@ -110,16 +111,16 @@ TEST(WineConsole, GivesTheConsoleBackAsItFoundIt) {
       ADD_FAILURE() << "the game did not get to where the keys are typed";
       continue;
     }
-    type(p, row.keys);
+    type(p.process, row.keys);
     char report[64];
     std::snprintf(report, sizeof report, "[exit %d, input mode %X]\n", row.status, row.mode);
-    EXPECT_TRUE(expectNext(p, row.after + report));
+    EXPECT_TRUE(expectNext(p.process, row.after + report));
     if (row.nextLine) {
-      type(p, "после\r");
-      EXPECT_TRUE(expectNext(p, "после\n[next line после\\r\\n]\n"));
+      type(p.process, "после\r");
+      EXPECT_TRUE(expectNext(p.process, "после\n[next line после\\r\\n]\n"));
     }
-    EXPECT_EQ(readRest(p), "");
-    expectExit(p, row.status);
+    EXPECT_EQ(readRest(p.process), "");
+    expectExit(p.process, row.status);
   }
 }
 

@@ -41,14 +41,14 @@ TEST(PlayLimits, WithoutASecondThreadEachGameIsWonWithItsOwnQuestions) {
   for (std::vector<std::int64_t>& drawn : operands) {
     Player p{Via::pipes, Limits{.noThreads = true}};
     expectStart(p);
-    EXPECT_EQ(threadCount(p), 1) << "the quiz was not refused its second thread";
+    EXPECT_EQ(threadCount(p.process), 1) << "the quiz was not refused its second thread";
     answer(p, "");
     // Wrong answers first make a long game.
     constexpr int wrongAnswers = 20;
-    for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
+    for (int i = 0; i < wrongAnswers && !p.process.stuck; ++i) {
       const Question q = readQuestion(p);
       answer(p, std::to_string(q.product() + 1));
-      expectNext(p, wrongText(q));
+      expectNext(p.process, wrongText(q));
     }
     // Each wrong answer cost 10 points; 5 for each fast right one wins them back and the game.
     constexpr int rightAnswers =
@@ -56,8 +56,8 @@ TEST(PlayLimits, WithoutASecondThreadEachGameIsWonWithItsOwnQuestions) {
     answerRight(p, rightAnswers);
     expectSummary(p, wrongAnswers + rightAnswers, wrongAnswers);
     answer(p, "");
-    EXPECT_EQ(readRest(p), "");
-    expectExit(p, 0);
+    EXPECT_EQ(readRest(p.process), "");
+    expectExit(p.process, 0);
     for (const Question& q : p.questions) drawn.insert(drawn.end(), {q.x, q.y});
   }
   ASSERT_EQ(operands[0].size(), operands[1].size());
@@ -71,9 +71,9 @@ TEST(PlayLimits, AFileSizeLimitDoesNotStopTheGame) {
   // after it fails.
   constexpr rlim_t limit = 512;
   Player p{Via::pipes, Limits{.fileBytes = limit, .outputFile = fileno(file)}};
-  type(p, "\n-1\n-1\n-1\n");
-  endInput(p);
-  expectExit(p, 1);
+  type(p.process, "\n-1\n-1\n-1\n");
+  endInput(p.process);
+  expectExit(p.process, 1);
   std::string written(limit + 1, '\0');
   written.resize(pread(fileno(file), written.data(), written.size(), 0));
   const std::string start = std::string(banner) + std::string(startPrompt);
@@ -95,17 +95,17 @@ TEST(PlayLimits, AStackTooSmallForTheGameEndsItBeforeItBegins) {
       SCOPED_TRACE(std::to_string(kib) + " KiB of stack, " + std::to_string(shift) +
                    " bytes of environment more");
       Player p{Via::pipes, Limits{.stackBytes = kib * 1024, .stackShift = shift}};
-      if (!printsAnything(p)) {
-        const Ending ending = waitExit(p);
+      if (!printsAnything(p.process)) {
+        const Ending ending = waitExit(p.process);
         EXPECT_EQ(ending.signal, SIGSEGV);
         ++endedAtStart;
         continue;
       }
       reach(p, Stage::exitPrompt);
       answer(p, "");
-      expectExit(p, 0);
+      expectExit(p.process, 0);
       ++won;
-      if (p.stuck) return;
+      if (p.process.stuck) return;
     }
   }
   // Both ends of the range were met, or it did not span the least stack the game needs.

@@ -54,14 +54,14 @@ void emptyLinesUntil(Player& p, std::string_view emptyLine, std::int64_t kept,
   // Not meeting a given product of two operands from 2 to 9 in this many questions has a
   // chance below 1e-20.
   constexpr int enough = 3000;
-  for (int i = 0; i < enough && !p.stuck; ++i) {
+  for (int i = 0; i < enough && !p.process.stuck; ++i) {
     const Question q = readQuestion(p);
     answer(p, emptyLine);
-    expectNext(p, verdictFor(q, kept));
+    expectNext(p.process, verdictFor(q, kept));
     if (q.product() == target || !alwaysPossible(target)) return;
     if (q.product() == kept) kept = 0;
   }
-  if (!p.stuck) ADD_FAILURE() << "no question with the product " << target;
+  if (!p.process.stuck) ADD_FAILURE() << "no question with the product " << target;
 }
 
 TEST(PlayPipes, FastGameIsWonInTenQuestions) {
@@ -75,10 +75,10 @@ TEST(PlayPipes, FastGameIsWonInTenQuestions) {
     answerRight(p, 10);
     expectSummary(p, 10, 0);
     answer(p, "");
-    EXPECT_EQ(readRest(p), "");
-    expectExit(p, 0);
+    EXPECT_EQ(readRest(p.process), "");
+    expectExit(p.process, 0);
     // Every byte from the banner on has been checked, in order.
-    EXPECT_EQ(p.taken, p.seen.size());
+    EXPECT_EQ(p.process.taken, p.process.seen.size());
   }
 }
 
@@ -89,7 +89,7 @@ TEST(PlayPipes, WrongAnswersCostTenPointsAndAreCounted) {
   const auto answerWrong = [&] {
     const Question q = readQuestion(p);
     answer(p, std::to_string(q.product() + 1));
-    expectNext(p, wrongText(q));
+    expectNext(p.process, wrongText(q));
   };
   // -10, -5, -15: the score goes below zero and is kept there, so it takes thirteen fast right
   // answers more to reach 50, sixteen questions in all.
@@ -99,37 +99,38 @@ TEST(PlayPipes, WrongAnswersCostTenPointsAndAreCounted) {
   answerRight(p, 13);
   expectSummary(p, 16, 2);
   answer(p, "");
-  EXPECT_EQ(readRest(p), "");
-  expectExit(p, 0);
+  EXPECT_EQ(readRest(p.process), "");
+  expectExit(p.process, 0);
 }
 
 struct ParseCase {
   const char* name;
-  std::string token;   // the answer typed: '#' is the right answer, '^' 2^64 more than it
+  std::string token;   // the answer typed, for filled with answersTo: {answer}, {wrapped}
   std::string counts;  // what the quiz must take it for, spelled the same way
 };
 
 TEST(PlayPipes, AnswersCountAsSignedDecimalNumbers) {
   const ParseCase cases[] = {
-      {"plus sign", "+#", "#"},
-      {"leading zeros", "00#", "#"},
-      {"text after the digits", "#abc", "#"},
-      {"minus sign", "-#", "-#"},
+      {"plus sign", "+{answer}", "{answer}"},
+      {"leading zeros", "00{answer}", "{answer}"},
+      {"text after the digits", "{answer}abc", "{answer}"},
+      {"minus sign", "-{answer}", "-{answer}"},
       {"no digits", "abc", "0"},
-      {"two signs", "+-#", "0"},
-      {"minus then plus", "-+#", "0"},
+      {"two signs", "+-{answer}", "0"},
+      {"minus then plus", "-+{answer}", "0"},
       {"lone minus", "-", "0"},
       {"lone plus", "+", "0"},
-      {"2^64 more than the answer", "^", "0"},
+      {"2^64 more than the answer", "{wrapped}", "0"},
       {"2^63", "9223372036854775808", "0"},
       {"one below -2^63", "-9223372036854775809", "0"},
       {"largest 64-bit value", "9223372036854775807", "9223372036854775807"},
       {"smallest 64-bit value", "-9223372036854775808", "-9223372036854775808"},
-      {"NUL and an ill-formed byte after the digits", std::string("#\0\xFF", 3), "#"},
-      {"UTF-8 cut short before the line end", "#\xE2\x82", "#"},
-      {"ill-formed byte before the digits", "\xFF#", "0"},
-      {"zero-width space before the digits", "\u200B#", "0"},
-      {"Mongolian vowel separator before the digits", "\u180E#", "0"},
+      {"NUL and an ill-formed byte after the digits", std::string("{answer}\0\xFF", 10),
+       "{answer}"},
+      {"UTF-8 cut short before the line end", "{answer}\xE2\x82", "{answer}"},
+      {"ill-formed byte before the digits", "\xFF{answer}", "0"},
+      {"zero-width space before the digits", "\u200B{answer}", "0"},
+      {"Mongolian vowel separator before the digits", "\u180E{answer}", "0"},
       {"full-width digits", "\uFF11\uFF12", "0"},
   };
   for (const ParseCase& row : cases) {
@@ -143,12 +144,12 @@ TEST(PlayPipes, AnswersCountAsSignedDecimalNumbers) {
     bool metZero = false;
     bool metOther = false;
     std::int64_t score = 0;
-    for (int i = 0; i < 1000 && !(metZero && metOther) && !p.stuck; ++i) {
+    for (int i = 0; i < 1000 && !(metZero && metOther) && !p.process.stuck; ++i) {
       const Question q = readQuestion(p);
       const bool stayBelowGoal = score >= 40 && q.product() != 0;
-      const std::int64_t value = stayBelowGoal ? -1 : std::stoll(fill(row.counts, q));
-      answer(p, stayBelowGoal ? "-1" : fill(row.token, q));
-      expectNext(p, verdictFor(q, value));
+      const std::int64_t value = stayBelowGoal ? -1 : std::stoll(filled(row.counts, answersTo(q)));
+      answer(p, stayBelowGoal ? "-1" : filled(row.token, answersTo(q)));
+      expectNext(p.process, verdictFor(q, value));
       score += value == q.product() ? 5 : -10;
       metZero = metZero || (!stayBelowGoal && q.product() == 0);
       metOther = metOther || (!stayBelowGoal && q.product() != 0);
@@ -179,7 +180,7 @@ TEST(PlayPipes, UnicodeBlanksAroundAnAnswerAreSkipped) {
     line += " ";
     line += blank;
     answer(p, line + "\r");
-    expectNext(p, fastWord);
+    expectNext(p.process, fastWord);
     answerRight(p, 1);
     quitAtQuestion(p);
   }
@@ -217,14 +218,14 @@ TEST(PlayPipes, AnEmptyLineGradesWhatTheLastTokenLeft) {
       const Question q = readQuestion(p);
       if (row.first == First::right) {
         answer(p, std::to_string(q.product()));
-        expectNext(p, fastWord);
+        expectNext(p.process, fastWord);
         // Had the answer stayed in place of the verdict word, it would be right again here.
         kept = 0;
         target = q.product();
       } else {
         kept = target = wrongButPossible(q);
         answer(p, std::to_string(kept));
-        expectNext(p, wrongText(q));
+        expectNext(p.process, wrongText(q));
       }
     }
     emptyLinesUntil(p, row.emptyLine, kept, target);
@@ -235,7 +236,7 @@ TEST(PlayPipes, AnEmptyLineGradesWhatTheLastTokenLeft) {
 struct SplitCase {
   const char* name;
   const char* startLine;
-  const char* firstLine;  // typed at the first question unless null; '#' right, '@' wrong
+  const char* firstLine;  // typed at the first question unless null; {answer} right, {wrong} wrong
   const char* atOnce;     // the value that answers the next question without typing
 };
 
@@ -246,10 +247,12 @@ TEST(PlayPipes, TheRestOfALineAnswersTheNextQuestionAtOnce) {
   const SplitCase cases[] = {
       {"start line with two tokens", "42 x", nullptr, "42"},
       {"start line whose second token has more after its first character", "7 x42", nullptr, "42"},
-      {"right answer, then a second token", "", "# x12", "12"},
-      {"right answer, then blanks and a second token", "", "#\u3000\t x24", "24"},
-      {"wrong answer, then a one-character token: only the line end is left", "", "@ 3", "@"},
-      {"right answer, then a one-character token: only the line end is left", "", "# 3", "0"},
+      {"right answer, then a second token", "", "{answer} x12", "12"},
+      {"right answer, then blanks and a second token", "", "{answer}\u3000\t x24", "24"},
+      {"wrong answer, then a one-character token: only the line end is left", "", "{wrong} 3",
+       "{wrong}"},
+      {"right answer, then a one-character token: only the line end is left", "", "{answer} 3",
+       "0"},
   };
   for (const SplitCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -257,14 +260,15 @@ TEST(PlayPipes, TheRestOfALineAnswersTheNextQuestionAtOnce) {
     expectStart(p);
     answer(p, row.startLine);
     Question q = readQuestion(p);
-    const std::int64_t value = std::stoll(fill(row.atOnce, q));
+    const std::int64_t value = std::stoll(filled(row.atOnce, answersTo(q)));
     if (row.firstLine != nullptr) {
-      answer(p, fill(row.firstLine, q));
-      expectNext(p, verdictFor(q, std::stoll(fill(row.firstLine, q))));
+      const std::string line = filled(row.firstLine, answersTo(q));
+      answer(p, line);
+      expectNext(p.process, verdictFor(q, std::stoll(line)));
       q = readQuestion(p);
     }
     // Nothing is typed: the quiz has the rest of the line already.
-    expectNext(p, verdictFor(q, value));
+    expectNext(p.process, verdictFor(q, value));
     // A wrong value stays in place: grading it again until it is right shows all of it.
     if (value != q.product()) emptyLinesUntil(p, "", value, value);
     quitAtQuestion(p);
@@ -288,17 +292,17 @@ TEST(PlayPipes, InterruptEndsWithStatusTwoAndPrintsNothing) {
     SCOPED_TRACE(row.name);
     Player p{Via::pipes};
     reach(p, row.stage);
-    type(p, row.typed);
-    interrupt(p);
-    EXPECT_EQ(readRest(p), "");
-    expectExit(p, 2);
+    type(p.process, row.typed);
+    interrupt(p.process);
+    EXPECT_EQ(readRest(p.process), "");
+    expectExit(p.process, 2);
   }
 }
 
 struct EndCase {
   const char* name;
-  const char* typed;  // the last line, without a line end; '#' is the right answer
-  const char* shown;  // what the quiz prints then: '=' is the verdict on typed
+  const char* typed;  // the last line, without a line end; {answer} is the right answer
+  const char* shown;  // what the quiz prints then: {verdict} is the verdict on typed
   Stage stage;
   int status;
 };
@@ -309,8 +313,9 @@ TEST(PlayPipes, EndOfInput) {
       {"after a start token without a line end", "42", "\n", Stage::start, 1},
       {"at a question", "", "\n", Stage::question, 1},
       {"after blanks", " \t\u3000", "\n", Stage::question, 1},
-      {"after a right answer without a line end", "#", "=\n", Stage::question, 1},
-      {"after a wrong answer and a blank without a line end", "-1 ", "=\n", Stage::question, 1},
+      {"after a right answer without a line end", "{answer}", "{verdict}\n", Stage::question, 1},
+      {"after a wrong answer and a blank without a line end", "-1 ", "{verdict}\n", Stage::question,
+       1},
       {"at the exit prompt", "", "", Stage::exitPrompt, 0},
       {"after a token at the exit prompt", "ok", "", Stage::exitPrompt, 0},
   };
@@ -319,19 +324,19 @@ TEST(PlayPipes, EndOfInput) {
     Player p{Via::pipes};
     reach(p, row.stage);
     const Question q = p.questions.empty() ? Question{} : p.questions.back();
-    expectEndOfInput(p, fill(row.typed, q), row.shown, row.status);
+    expectEndOfInput(p, filled(row.typed, answersTo(q)), row.shown, row.status);
   }
 }
 
 TEST(PlayPipes, AClosedOutputDoesNotStopTheGame) {
   Player p{Via::pipes};
   reach(p, Stage::question);
-  closeOutput(p);
+  closeOutput(p.process);
   // Every verdict and question now fails to be written; the quiz must neither die of SIGPIPE
   // nor stop reading, so it still sees the end of its input and ends as usual.
-  type(p, "-1\n-1\n-1\n");
-  endInput(p);
-  expectExit(p, 1);
+  type(p.process, "-1\n-1\n-1\n");
+  endInput(p.process);
+  expectExit(p.process, 1);
 }
 
 // A player who reads late leaves the quiz a full output. When that output is non-blocking, as a
@@ -343,17 +348,17 @@ TEST(PlayPipes, AFullNonBlockingOutputStillGetsEveryText) {
     SCOPED_TRACE(via == Via::pipes ? "through pipes" : "at a terminal");
     Player p{via, {}, Output::full};
     expectStart(p);
-    type(p, "\n");
+    type(p.process, "\n");
     // Wrong answers never win: each brings a question and a verdict.
-    const int wrongAnswers = fillOutput(p, "-1\n");
-    endInput(p);
-    for (int i = 0; i < wrongAnswers && !p.stuck; ++i) {
+    const int wrongAnswers = fillOutput(p.process, "-1\n");
+    endInput(p.process);
+    for (int i = 0; i < wrongAnswers && !p.process.stuck; ++i) {
       const Question q = readQuestion(p);
-      expectNext(p, wrongText(q));
+      expectNext(p.process, wrongText(q));
     }
     readQuestion(p);
-    EXPECT_EQ(readRest(p), "\n");
-    expectExit(p, 1);
+    EXPECT_EQ(readRest(p.process), "\n");
+    expectExit(p.process, 1);
   }
 }
 
@@ -364,11 +369,11 @@ TEST(PlayPipes, ABannerCutShortByAFullTerminalStillArrivesWhole) {
   for (int run = 1; run <= 6; ++run) {
     SCOPED_TRACE("game " + std::to_string(run));
     Player p{Via::terminal, {}, Output::cramped};
-    expectNext(p, std::string(crampedFiller, '.'));
+    expectNext(p.process, std::string(crampedFiller, '.'));
     expectStart(p);
     // A cut banner has been reported; the later games would add nothing.
-    if (p.stuck) return;
-    type(p, "\n");
+    if (p.process.stuck) return;
+    type(p.process, "\n");
     quitAtQuestion(p);
   }
 }
@@ -399,18 +404,18 @@ TEST(PlayPipes, AWinningLastLineWithoutLineEndStillWins) {
   answer(p, "");
   answerRight(p, 9);
   const Question q = readQuestion(p);
-  type(p, std::to_string(q.product()));
-  endInput(p);
-  expectNext(p, fastWord);
+  type(p.process, std::to_string(q.product()));
+  endInput(p.process);
+  expectNext(p.process, fastWord);
   expectSummary(p, 10, 0);
   // The exit prompt finds the input ended, which ends the game as an Enter would.
-  EXPECT_EQ(readRest(p), "");
-  expectExit(p, 0);
+  EXPECT_EQ(readRest(p.process), "");
+  expectExit(p.process, 0);
 }
 
 struct LeftoverCase {
   const char* name;
-  const char* typed;  // from the winning answer on; '#' is the right answer
+  const char* typed;  // from the winning answer on; {answer} is the right answer
   const char* left;   // what the next program reads
 };
 
@@ -418,10 +423,11 @@ struct LeftoverCase {
 // into a buffer it then used up byte by byte, would take these bytes with it when it ended.
 TEST(PlayPipes, WhatTheQuizDoesNotReadIsLeftForTheNextProgram) {
   const LeftoverCase cases[] = {
-      {"the rest of the winning line feeds the exit prompt", "# 99 rest\nmore\n", "est\nmore\n"},
-      {"the exit prompt takes one empty line", "#\n\nmore\n", "more\n"},
-      {"the exit prompt takes a line of blanks and a token whole", "#\n \u00A09 \r\nmore\nlast",
-       "more\nlast"},
+      {"the rest of the winning line feeds the exit prompt", "{answer} 99 rest\nmore\n",
+       "est\nmore\n"},
+      {"the exit prompt takes one empty line", "{answer}\n\nmore\n", "more\n"},
+      {"the exit prompt takes a line of blanks and a token whole",
+       "{answer}\n \u00A09 \r\nmore\nlast", "more\nlast"},
   };
   for (const LeftoverCase& row : cases) {
     SCOPED_TRACE(row.name);
@@ -430,12 +436,12 @@ TEST(PlayPipes, WhatTheQuizDoesNotReadIsLeftForTheNextProgram) {
     answer(p, "");
     answerRight(p, 9);
     const Question q = readQuestion(p);
-    type(p, fill(row.typed, q));
-    expectNext(p, fastWord);
+    type(p.process, filled(row.typed, answersTo(q)));
+    expectNext(p.process, fastWord);
     expectSummary(p, 10, 0);
-    endInput(p);
-    EXPECT_EQ(readRest(p), "exit 0\n" + std::string(row.left));
-    expectExit(p, 0);
+    endInput(p.process);
+    EXPECT_EQ(readRest(p.process), "exit 0\n" + std::string(row.left));
+    expectExit(p.process, 0);
   }
 }
 
@@ -450,14 +456,14 @@ long peakMemoryReading(std::size_t zeros) {
   // (all zeros) would not be.
   const std::int64_t value = q.product() == 0 ? 7 : q.product();
   const std::string chunk(65536, '0');
-  for (std::size_t left = zeros; left > 0 && !p.stuck;) {
+  for (std::size_t left = zeros; left > 0 && !p.process.stuck;) {
     const std::size_t size = std::min(left, chunk.size());
-    type(p, std::string_view(chunk).substr(0, size));
+    type(p.process, std::string_view(chunk).substr(0, size));
     left -= size;
   }
-  type(p, std::to_string(value));
-  endInput(p);
-  const std::string rest = readRest(p);
+  type(p.process, std::to_string(value));
+  endInput(p.process);
+  const std::string rest = readRest(p.process);
   if (value == q.product()) {
     // So long a read can take seconds in a sanitizer build: any right answer's word will do.
     EXPECT_TRUE(std::any_of(std::begin(grades), std::end(grades),
@@ -466,8 +472,8 @@ long peakMemoryReading(std::size_t zeros) {
   } else {
     EXPECT_EQ(rest, wrongText(q) + "\n");
   }
-  expectExit(p, 1);
-  return p.usage.ru_maxrss;
+  expectExit(p.process, 1);
+  return p.process.usage.ru_maxrss;
 }
 
 TEST(PlayPipes, ALongAnswerTakesNoMoreMemory) {
@@ -495,8 +501,8 @@ TEST(PlayPipes, AGameEndsWithTheTestThatStartedIt) {
     endWithTest(test);
     Player p{Via::pipes};
     expectStart(p);
-    kill(p.pid, SIGSTOP);
-    if (write(report[1], &p.pid, sizeof p.pid) != sizeof p.pid) _exit(1);
+    kill(p.process.pid, SIGSTOP);
+    if (write(report[1], &p.process.pid, sizeof p.process.pid) != sizeof p.process.pid) _exit(1);
     for (;;) pause();
   }
   close(report[1]);

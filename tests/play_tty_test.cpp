@@ -16,7 +16,8 @@ struct KeyCase {
   const char* name;
   const char* typed;  // first, and echoed; {answer} is the right answer
   const char* keys;   // then
-  const char* shown;  // after the echo, by the terminal and the quiz; {fast} is the fast verdict
+  const char* shown;  // after the echo, by the terminal and the quiz; {verdict} is the verdict on
+                      // typed, the fast one, which only a right answer shows
   Stage stage;
   int status;
 };
@@ -31,22 +32,21 @@ TEST(PlayTerminal, ControlKeys) {
       {"Ctrl+D at the start prompt", "", "\x04", "\n", Stage::start, 1},
       {"Ctrl+D at a question", "", "\x04", "\n", Stage::question, 1},
       // The first Ctrl+D hands over the answer without a line end, the second ends the input.
-      {"Ctrl+D twice after an answer", "{answer}", "\x04\x04", "{fast}\n", Stage::question, 1},
+      {"Ctrl+D twice after an answer", "{answer}", "\x04\x04", "{verdict}\n", Stage::question, 1},
       {"Ctrl+D at the exit prompt", "", "\x04", "", Stage::exitPrompt, 0},
   };
   for (const KeyCase& row : cases) {
     SCOPED_TRACE(row.name);
     Player p{Via::terminal};
     reach(p, row.stage);
-    const std::string product =
-        p.questions.empty() ? "" : std::to_string(p.questions.back().product());
-    const std::string typed = filled(row.typed, {{"answer", product}});
+    const Question q = p.questions.empty() ? Question{} : p.questions.back();
+    const std::string typed = filled(row.typed, answersTo(q));
     // The interrupt discards output the test has not read yet, so the echo is read first.
-    type(p, typed);
-    expectNext(p, typed);
-    type(p, row.keys);
-    EXPECT_EQ(readRest(p), filled(row.shown, {{"fast", std::string(fastWord)}}));
-    expectExit(p, row.status);
+    type(p.process, typed);
+    expectNext(p.process, typed);
+    type(p.process, row.keys);
+    EXPECT_EQ(readRest(p.process), filled(row.shown, {{"verdict", std::string(fastWord)}}));
+    expectExit(p.process, row.status);
   }
 }
 
@@ -58,20 +58,20 @@ TEST(PlayTerminal, TimeWhileCtrlSHoldsTheQuestionBackDoesNotCount) {
   Player p{Via::terminal};
   expectStart(p);
   // In this order the terminal has stopped before the quiz reads the line and writes.
-  type(p, "\x13");
-  type(p, "\r");
-  pollfd output{p.output, POLLIN, 0};
+  type(p.process, "\x13");
+  type(p.process, "\r");
+  pollfd output{p.process.output, POLLIN, 0};
   EXPECT_EQ(poll(&output, 1, 2500), 0) << "output went on after Ctrl+S";
-  type(p, "\x11");
+  type(p.process, "\x11");
   // The echo of Enter was held back too, and comes out before or after the question: what was
   // read past the echo is given back, for the question to be read as such.
-  const std::string shown = readUntil(p, " = ");
+  const std::string shown = readUntil(p.process, " = ");
   const bool echoFirst = shown.starts_with("\n\n");
-  p.taken -= shown.size() - (echoFirst ? 1 : 0);
+  p.process.taken -= shown.size() - (echoFirst ? 1 : 0);
   const Question q = readQuestion(p);
-  if (!echoFirst) expectNext(p, "\n");
+  if (!echoFirst) expectNext(p.process, "\n");
   answer(p, std::to_string(q.product()));
-  expectNext(p, fastWord);
+  expectNext(p.process, fastWord);
   quitAtQuestion(p);
 }
 
@@ -99,12 +99,12 @@ TEST(PlayTerminal, AnswersHeldBackEarnLessAsTheTimeGrows) {
       const Question q = readQuestion(p);
       std::this_thread::sleep_for(held.wait);
       answer(p, std::to_string(q.product()));
-      expectNext(p, held.word);
+      expectNext(p.process, held.word);
     }
     expectSummary(p, 11, 0);
     answer(p, "");
-    EXPECT_EQ(readRest(p), "");
-    expectExit(p, 0);
+    EXPECT_EQ(readRest(p.process), "");
+    expectExit(p.process, 0);
   }
 }
 

@@ -16,10 +16,11 @@ TEST(PlayWine, PlaysWholeGamesToTheExitPrompt) {
     AnswerPlan plan;
   } cases[] = {
       {"right answers", {}},
-      {"carriage return and line feed, blanks around the answer", {" \t# \r", "#", " \t# \r"}},
-      {"two wrong answers first, the score going below zero", {"@", "@", "#"}},
+      {"carriage return and line feed, blanks around the answer",
+       {" \t{answer} \r", "{answer}", " \t{answer} \r"}},
+      {"two wrong answers first, the score going below zero", {"{wrong}", "{wrong}", "{answer}"}},
       // A text-mode read would end the input at 0x1A; here it is a character, so no number.
-      {"0x1A as an answer counts as 0", {"\x1A", "0", "#"}},
+      {"0x1A as an answer counts as 0", {"\x1A", "0", "{answer}"}},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
@@ -29,8 +30,8 @@ TEST(PlayWine, PlaysWholeGamesToTheExitPrompt) {
     EXPECT_TRUE(answerToTheEnd(p, row.plan));
     expectSummary(p, static_cast<std::int64_t>(p.questions.size()), p.wrongAnswers);
     answer(p, "");
-    EXPECT_EQ(readRest(p), "") << "more after the exit prompt";
-    expectExit(p, 0);
+    EXPECT_EQ(readRest(p.process), "") << "more after the exit prompt";
+    expectExit(p.process, 0);
   }
 }
 
@@ -68,31 +69,31 @@ TEST(PlayWine, TheRestOfATwoTokenLineAnswersTheNextQuestion) {
 TEST(PlayWine, LeavesWhatItDidNotTakeInTheInput) {
   Player p{Via::winePipesThenCat};
   ASSERT_TRUE(reach(p, Stage::exitPrompt));
-  type(p, "\nleft over\r\n\x1A");
-  endInput(p);
-  EXPECT_EQ(readRest(p), "exit 0\nleft over\r\n\x1A");
-  expectExit(p, 0);
+  type(p.process, "\nleft over\r\n\x1A");
+  endInput(p.process);
+  EXPECT_EQ(readRest(p.process), "exit 0\nleft over\r\n\x1A");
+  expectExit(p.process, 0);
 }
 
 TEST(PlayWine, EndsWithStatusOneWhenTheInputEnds) {
   const struct {
     std::string name;
     Stage stage;
-    std::string typed;  // before the input ends: '#' the right answer
-    std::string shown;  // what the quiz prints then: '=' the verdict on typed
+    std::string typed;  // before the input ends: {answer} the right answer
+    std::string shown;  // what the quiz prints then: {verdict} the verdict on typed
   } cases[] = {
       {"at the start prompt", Stage::start, "", "\n"},
       {"start line without line end", Stage::start, "go", "\n"},
       {"at a question", Stage::question, "", "\n"},
       // The last line is graded even without a line end: no product is 999.
-      {"last answer without line end", Stage::question, "999", "=\n"},
+      {"last answer without line end", Stage::question, "999", "{verdict}\n"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     Player p{Via::winePipes};
     reach(p, row.stage);
     const Question q = p.questions.empty() ? Question{} : p.questions.back();
-    expectEndOfInput(p, fill(row.typed, q), row.shown, 1);
+    expectEndOfInput(p, filled(row.typed, answersTo(q)), row.shown, 1);
   }
 }
 
@@ -101,10 +102,10 @@ TEST(PlayWine, EndsWithStatusOneWhenTheInputEnds) {
 TEST(PlayWine, PlaysOnWhenItsOutputIsClosed) {
   Player p{Via::winePipes};
   expectStart(p);
-  closeOutput(p);
-  type(p, "\n5\n7\n");
-  endInput(p);
-  expectExit(p, 1);
+  closeOutput(p.process);
+  type(p.process, "\n5\n7\n");
+  endInput(p.process);
+  expectExit(p.process, 1);
 }
 
 // SIGINT to the Wine process reaches the console control handler, as Ctrl+C does in a console.
@@ -121,9 +122,9 @@ TEST(PlayWine, EndsAtOnceWithStatusTwoOnSigint) {
     SCOPED_TRACE(row.name);
     Player p{Via::winePipes};
     ASSERT_TRUE(reach(p, row.stage));
-    interrupt(p);
-    EXPECT_EQ(readRest(p), "") << "the interrupt printed something";
-    expectExit(p, 2);
+    interrupt(p.process);
+    EXPECT_EQ(readRest(p.process), "") << "the interrupt printed something";
+    expectExit(p.process, 2);
   }
 }
 

@@ -1,8 +1,6 @@
-// The driver itself, on small shell programs in place of the quiz: its waits give up within their
-// patience and say what they waited for, a mismatch shows both texts, and nothing it started
-// outlives the player.
-#include "player.h"
-
+// The driver's harness, on small shell programs in place of the quiz: its waits give up within
+// their patience and say what they waited for, a mismatch shows both texts, and nothing it
+// started outlives its process.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -17,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "harness.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -27,10 +27,9 @@ constexpr std::chrono::milliseconds shortPatience{300};
 
 // A program played through pipes, its waits limited by shortPatience.
 struct Fixture {
-  explicit Fixture(const std::string& script) : player(Via::pipes, {"/bin/sh", "-c", script}) {
-    player.patience = shortPatience;
-  }
-  Player player;
+  explicit Fixture(const std::string& script)
+      : process({"/bin/sh", "-c", script}, {.patience = shortPatience}) {}
+  Process process;
 };
 
 // What the driver reported while step ran, kept from the running test, which checks it after.
@@ -77,7 +76,7 @@ class PlayerGivesUp : public testing::TestWithParam<Stall> {};
 TEST_P(PlayerGivesUp, WithinItsPatienceSayingWhatItWaitedFor) {
   const Stall& stall = GetParam();
   Fixture fixture(stall.script);
-  Player& p = fixture.player;
+  Process& p = fixture.process;
   const auto started = Clock::now();
   const std::vector<std::string> failures = failuresOf([&] {
     switch (stall.step) {
@@ -127,9 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
 // wait for typing restarts whenever the program reads more.
 TEST(Player, TypingWaitsAsLongAsTheProgramKeepsReading) {
   Fixture fixture("for i in 1 2 3 4 5 6 7 8; do sleep 0.2; head -c 65536 >/dev/null; done");
-  Player& p = fixture.player;
+  Process& p = fixture.process;
   // Each pause well within it, all of them together well past it.
-  p.patience = std::chrono::milliseconds(1000);
+  p.setup.patience = std::chrono::milliseconds(1000);
   const std::vector<std::string> failures =
       failuresOf([&] { type(p, std::string(std::size_t{8} << 16, 'x')); });
   EXPECT_TRUE(failures.empty()) << joined(failures);
@@ -138,7 +137,7 @@ TEST(Player, TypingWaitsAsLongAsTheProgramKeepsReading) {
 // The expected text and the one printed, both in full, with the line ends spelled out.
 TEST(Player, AMismatchShowsBothTexts) {
   Fixture fixture("printf 'wrong text\\n'; sleep 3");
-  Player& p = fixture.player;
+  Process& p = fixture.process;
   bool matched = true;
   const std::vector<std::string> failures =
       failuresOf([&] { matched = expectNext(p, "right text\n"); });
@@ -148,7 +147,7 @@ TEST(Player, AMismatchShowsBothTexts) {
   EXPECT_NE(failures[0].find(R"(but got: "wrong text\n")"), std::string::npos) << failures[0];
 }
 
-// A program that outlives its player is killed with everything it started, and reaped.
+// A program that outlives its process is killed with everything it started, and reaped.
 TEST(Player, NothingItStartedOutlivesIt) {
   // The started program's orphans come to this process, which can then tell that they ended.
   ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
@@ -156,8 +155,8 @@ TEST(Player, NothingItStartedOutlivesIt) {
   pid_t started = -1;
   {
     Fixture fixture("sleep 30 & echo $!; wait");
-    program = fixture.player.pid;
-    const std::string line = readUntil(fixture.player, "\n");
+    program = fixture.process.pid;
+    const std::string line = readUntil(fixture.process, "\n");
     if (!line.empty()) started = std::stoi(line);
   }
   // Orphans already handed over stay with this process.

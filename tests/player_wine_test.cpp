@@ -10,8 +10,8 @@ namespace {
 // its processes, the game among them, before the game is killed.
 TEST(PlayWine, GivingUpSaysWhatWineWasDoing) {
   Player p{Via::winePipes};
-  EXPECT_NONFATAL_FAILURE(expectNext(p, "no such text"), "its server is up; its processes");
-  EXPECT_TRUE(p.stuck);
+  EXPECT_NONFATAL_FAILURE(expectNext(p.process, "no such text"), "its server is up; its processes");
+  EXPECT_TRUE(p.process.stuck);
 }
 
 }  // namespace

@@ -48,11 +48,11 @@ TEST(Timing, TheSummarysTimesAreThePlayersOwn) {
     std::this_thread::sleep_for(Ms(waitMs));
     untilTyped += Clock::now() - asked;
     answer(p, std::to_string(q.product()));
-    expectNext(p, fastWord);
+    expectNext(p.process, fastWord);
     untilVerdict += Clock::now() - asked;
   }
 
-  const std::string summary = readUntil(p, exitPrompt);
+  const std::string summary = readUntil(p.process, exitPrompt);
   std::smatch times;
   ASSERT_TRUE(std::regex_search(summary, times, timesPattern())) << summary;
   const std::string printed = times[1].str() + " / " + times[2].str();
@@ -66,7 +66,7 @@ TEST(Timing, TheSummarysTimesAreThePlayersOwn) {
                       << ")";
 
   answer(p, "");
-  expectExit(p, 0);
+  expectExit(p.process, 0);
 }
 
 }  // namespace
