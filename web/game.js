@@ -52,8 +52,11 @@ function takeInput(g) {
   return g.endRequested ? -1 : -2;
 }
 
-// xterm.js draws the first write after a key at once and a later one only at its next task, a frame
-// later: so the echo of Enter, the verdict and the next question go to the terminal as one write.
+// xterm.js parses a write at once only when it is the first since the player's input, and any other
+// at its next task, often a frame later and, while the page loads, several. So what the game
+// writes between two waits goes to the terminal as one write (the echo of the Enter that woke it,
+// the verdict and the next question; at the start, the banner and the start prompt), marked as
+// following input, which an empty input is, so that it is drawn in the next frame.
 function showHeld(g) {
   if (g.held.length === 0) return;
   const bytes = new Uint8Array(g.held.reduce((size, chunk) => size + chunk.length, 0));
@@ -63,6 +66,7 @@ function showHeld(g) {
     at += chunk.length;
   }
   g.held = [];
+  term.input('', true);
   term.write(bytes);
 }
 
@@ -142,6 +146,24 @@ function cannotStart(g, error) {
   announce();
 }
 
+// The game's code, compiled once for every game. index.html starts that as the page loads; where
+// it could not (a browser without streaming compilation, or a host that does not serve the file
+// as WebAssembly), it is fetched and compiled here.
+let code = null;
+
+function gameCode() {
+  code ??= (globalThis.quizCode ?? Promise.reject(new Error('not started'))).catch(() =>
+    fetch('timesquiz.wasm', { credentials: 'same-origin' }).then((response) => {
+      if (!response.ok) throw new Error(`timesquiz.wasm: ${response.status}`);
+      return response.arrayBuffer();
+    }).then((bytes) => WebAssembly.compile(bytes)));
+  // A failure is tried again at the next game.
+  code.catch(() => {
+    code = null;
+  });
+  return code;
+}
+
 // The game's calls on the page, on the module object that createQuiz fills in.
 function consoleOf(g) {
   return {
@@ -188,6 +210,11 @@ export function startGame() {
     module: {},
   };
   g.module = consoleOf(g);
+  g.module.instantiateWasm = (imports, receive) => {
+    gameCode().then((compiled) => WebAssembly.instantiate(compiled, imports)).then(receive)
+      .catch((error) => cannotStart(g, error));
+    return {};
+  };
   game = g;
   showStatus('Загрузка…', 'Loading…');
   announce();
