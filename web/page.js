@@ -11,7 +11,7 @@ import { setUpLineEditing } from './line.js';
 import { keepForOffline } from './offline.js';
 import { statusLine, term } from './screen.js';
 
-// The game is fetched and compiled while the terminal opens. A page opened as a file is told how
+// The game's instance is made while the terminal opens. A page opened as a file is told how
 // to open it by index.html, as most browsers run no module from a file.
 if (location.protocol !== 'file:') startGame();
 openTerminal();
