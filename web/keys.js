@@ -50,34 +50,55 @@ function wholeRows(size) {
   return best;
 }
 
+// On a phone held sideways the keys stand beside the terminal (page.css).
+const keysBeside = () =>
+  keypadShown() && getComputedStyle(screenBox.parentElement).display === 'grid';
+
+// The width the terminal's columns may take.
+function columnsRoom() {
+  const mainStyle = getComputedStyle(screenBox.parentElement);
+  const boxStyle = getComputedStyle(terminalBox);
+  const besideWidth = keysBeside() ?
+    keypad.getBoundingClientRect().width + parseFloat(mainStyle.columnGap) : 0;
+  return screenBox.parentElement.clientWidth - parseFloat(mainStyle.paddingLeft) -
+    parseFloat(mainStyle.paddingRight) - parseFloat(boxStyle.paddingLeft) -
+    parseFloat(boxStyle.paddingRight) - besideWidth;
+}
+
+// The font size, in quarter points up to 20, at which the columns fit room, a point of the font
+// being perPoint wide in a column; brought down to whole rows.
+const fittingSize = (room, perPoint) =>
+  wholeRows(Math.min(20, Math.floor((room / perPoint) * 4) / 4));
+
+// The terminal measures its font again at each new size, the longest step of its opening and of
+// its sizing: so it opens at the size that the font's own measure says fits, and takes a new one
+// only if its columns as drawn say otherwise, which they seldom do.
+function openAtFittingSize() {
+  metrics.font = `1000px ${term.options.fontFamily}`;
+  const perPoint = metrics.measureText('W').width / 1000;
+  if (perPoint > 0) term.options.fontSize = fittingSize(columnsRoom(), perPoint);
+  term.open(terminalBox);
+}
+
 // Sizes the terminal's font so that its columns fit the width, and its rows so that it and what
 // a game needs under it fit the height.
 function fitTerminal() {
   if (terminalBox.hidden) return;
-  const mainStyle = getComputedStyle(screenBox.parentElement);
-  const boxStyle = getComputedStyle(terminalBox);
-  // On a phone held sideways the keys stand beside the terminal (page.css).
-  const keysBeside = keypadShown() && mainStyle.display === 'grid';
-  const besideWidth = keysBeside ?
-    keypad.getBoundingClientRect().width + parseFloat(mainStyle.columnGap) : 0;
-  const room = screenBox.parentElement.clientWidth - parseFloat(mainStyle.paddingLeft) -
-    parseFloat(mainStyle.paddingRight) - parseFloat(boxStyle.paddingLeft) -
-    parseFloat(boxStyle.paddingRight) - besideWidth;
+  const room = columnsRoom();
   const screen = terminalBox.querySelector('.xterm-screen');
   const perPoint = screen.getBoundingClientRect().width / term.options.fontSize;
-  // Each new size is measured again by the terminal, the longest step here, so it is set once
-  // where the columns fit as computed, which they nearly always do.
-  let size = wholeRows(Math.min(20, Math.floor((room / perPoint) * 4) / 4));
+  let size = fittingSize(room, perPoint);
   term.options.fontSize = size;
   while (size > 6 && screen.getBoundingClientRect().width > room) {
     size = wholeRows(size - 0.25);
     term.options.fontSize = size;
   }
   const rowHeight = screen.getBoundingClientRect().height / term.rows;
+  const boxStyle = getComputedStyle(terminalBox);
   // Without the keys on the screen their toggle stays in view too, so that reaching it with
   // Tab does not scroll the terminal's top away.
   let last = keypadToggle.parentElement;
-  if (keysBeside) last = statusLine.parentElement;
+  if (keysBeside()) last = statusLine.parentElement;
   else if (keypadShown()) last = keypad;
   const under = last.getBoundingClientRect().bottom - terminalBox.getBoundingClientRect().bottom;
   const top = terminalBox.getBoundingClientRect().top + window.scrollY +
@@ -121,7 +142,7 @@ const keyChars = { erase: '\x7f', enter: '\r', stop: '\x03' };
 // Opens the terminal in the page and sets up everything around it, once the game has been asked
 // for: opening the terminal is the longest of the page's own steps.
 export function openTerminal() {
-  term.open(terminalBox);
+  openAtFittingSize();
   term.textarea.setAttribute('aria-label', 'Ответ');
   // Tab moves the focus on, as everywhere else on a page, so that the keyboard can leave the
   // terminal; a blank is typed with the space bar.
