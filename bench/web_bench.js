@@ -100,7 +100,9 @@ function watchScreen(prompt) {
   let before = '';
   new MutationObserver(() => {
     const shown = rowsText();
-    if (!window.benchTimes.prompt && shown.includes(prompt)) window.benchTimes.prompt = performance.now();
+    if (!window.benchTimes.prompt && shown.includes(prompt)) {
+      window.benchTimes.prompt = performance.now();
+    }
     if (keyDown && shown !== before) {
       window.benchTimes.answered = performance.now() - keyDown;
       keyDown = 0;

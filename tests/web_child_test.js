@@ -211,7 +211,8 @@ test('a game stopped: the words in a few lines, the exit status folded away', as
       detail: detail?.textContent,
     };
   });
-  assert.deepEqual(status.lines, ['Игра остановлена кнопкой «Стоп».', 'Stopped with the Stop key.']);
+  assert.deepEqual(status.lines,
+    ['Игра остановлена кнопкой «Стоп».', 'Stopped with the Stop key.']);
   assert.equal(status.folded, true);
   assert.match(status.detail, /код выхода 2 · exit status 2/);
 });

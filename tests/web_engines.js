@@ -137,7 +137,8 @@ function startDisplay() {
     said += chunk;
   });
   return new Promise((resolve, reject) => {
-    display.stdio[3].on('data', (chunk) => resolve({ process: display, name: `:${String(chunk).trim()}` }));
+    display.stdio[3].on('data',
+      (chunk) => resolve({ process: display, name: `:${String(chunk).trim()}` }));
     display.on('exit', (code) => reject(new Error(`Xvfb exited with ${code}: ${said}`)));
   });
 }
@@ -180,7 +181,8 @@ async function openWebKit() {
     });
     const answer = await response.json();
     if (!response.ok) {
-      throw new Error(`WebDriver ${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
+      const { error, message } = answer.value ?? {};
+      throw new Error(`WebDriver ${method} ${path}: ${error}: ${message}`);
     }
     return answer.value;
   }
@@ -226,7 +228,8 @@ async function openWebKit() {
               (error) => done({ thrown: String(error) }));`,
           args: [arg ?? null],
         }).then((value) => {
-          if (value && typeof value === 'object' && 'thrown' in value) throw new Error(value.thrown);
+          const thrown = value && typeof value === 'object' && 'thrown' in value;
+          if (thrown) throw new Error(value.thrown);
           return value;
         }),
         press: async (combo) => {
@@ -239,7 +242,8 @@ async function openWebKit() {
         type: (text) => keys([...text].flatMap((value) => [{ type: 'keyDown', value },
           { type: 'keyUp', value }])),
         click: async (selector) => {
-          const element = await session('POST', '/element', { using: 'css selector', value: selector });
+          const element =
+            await session('POST', '/element', { using: 'css selector', value: selector });
           await session('POST', `/element/${element[webdriverElement]}/click`, {});
         },
         // WebKitGTK on Xvfb paints with the processor alone, up to seconds behind the page: a

@@ -223,7 +223,9 @@ async function playWholeGame(tab, play = byKeyboard) {
     } else {
       expected.push(`${m}. ${x} x ${y} = ${echo}`, verdict);
     }
-    if (score >= texts.goal) assert.equal(m, asked.length, 'the game ends once the goal is reached');
+    if (score >= texts.goal) {
+      assert.equal(m, asked.length, 'the game ends once the goal is reached');
+    }
   }
   assert.ok(score >= texts.goal, `the game ended at ${score} points`);
   const times = texts.times.exec(lines.at(-4));

@@ -3,7 +3,7 @@
 // whenever it waits for input; what it writes, what it reads, and how it ends. This module owns
 // the page's state, the game being played; it says whenever a game starts or ends with the event
 // gameChange on the document.
-import { showInstead, showStatus, statusLine, term } from './screen.js';
+import { drawNow, showInstead, showStatus, statusLine, term } from './screen.js';
 import { clearTranscript, newScoring, showScore, transcribe } from './transcript.js';
 
 /**
@@ -12,8 +12,6 @@ import { clearTranscript, newScoring, showScore, transcribe } from './transcript
  * @property {number[]} pending  bytes the player has sent that the game has not taken yet
  * @property {number} next  the first of pending still to be taken
  * @property {?function(): void} wake  ends the game's wait for input, while it waits
- * @property {Uint8Array[]} held  what the game has written since it last waited, after the echo
- *   of the line that woke it: the terminal gets it in one write when the game next waits or ends
  * @property {string} line  the line being typed, which the game gets only whole
  * @property {boolean} endRequested  Ctrl+D at the start of a line: the input ends after pending
  * @property {boolean} stoppedByKeypad  the stop key on the screen, not Ctrl+C, ended it
@@ -52,26 +50,7 @@ function takeInput(g) {
   return g.endRequested ? -1 : -2;
 }
 
-// xterm.js parses a write at once only when it is the first since the player's input, and any other
-// at its next task, often a frame later and, while the page loads, several. So what the game
-// writes between two waits goes to the terminal as one write (the echo of the Enter that woke it,
-// the verdict and the next question; at the start, the banner and the start prompt), marked as
-// following input, which an empty input is, so that it is drawn in the next frame.
-function showHeld(g) {
-  if (g.held.length === 0) return;
-  const bytes = new Uint8Array(g.held.reduce((size, chunk) => size + chunk.length, 0));
-  let at = 0;
-  for (const chunk of g.held) {
-    bytes.set(chunk, at);
-    at += chunk.length;
-  }
-  g.held = [];
-  term.input('', true);
-  term.write(bytes);
-}
-
 function inputArrives(g) {
-  showHeld(g);
   return new Promise((resolve) => {
     g.wake = resolve;
   });
@@ -83,11 +62,8 @@ function wakeGame(g) {
   wake?.();
 }
 
-// Sends text to game g, and echo to the terminal, ahead of what the game writes in answer.
-export function send(g, text, echo = '') {
+export function send(g, text) {
   for (const byte of encoder.encode(text)) g.pending.push(byte);
-  if (echo && g.wake) g.held.push(encoder.encode(echo));
-  else if (echo) term.write(echo);
   wakeGame(g);
 }
 
@@ -164,11 +140,17 @@ function gameCode() {
   return code;
 }
 
-// The game's calls on the page, on the module object that createQuiz fills in.
+// The game's calls on the page, on the module object that createQuiz fills in, and the game's
+// code for it to make its instance of.
 function consoleOf(g) {
   return {
+    instantiateWasm: (imports, receive) => {
+      gameCode().then((compiled) => WebAssembly.instantiate(compiled, imports)).then(receive)
+        .catch((error) => cannotStart(g, error));
+      return {};
+    },
     writeTerminal: (bytes) => {
-      g.held.push(bytes);
+      drawNow(bytes);
       transcribe(g, g.decoder.decode(bytes, { stream: true }));
     },
     goalIs: (goal, wrongPoints, wrongVerdict) => {
@@ -179,7 +161,6 @@ function consoleOf(g) {
     takeInput: () => takeInput(g),
     inputArrives: () => inputArrives(g),
     onAbort: (what) => {
-      showHeld(g);
       if (!g.running) {
         cannotStart(g, what);
       } else if (!g.over) {
@@ -197,7 +178,6 @@ export function startGame() {
     pending: [],
     next: 0,
     wake: null,
-    held: [],
     line: '',
     endRequested: false,
     stoppedByKeypad: false,
@@ -210,11 +190,6 @@ export function startGame() {
     module: {},
   };
   g.module = consoleOf(g);
-  g.module.instantiateWasm = (imports, receive) => {
-    gameCode().then((compiled) => WebAssembly.instantiate(compiled, imports)).then(receive)
-      .catch((error) => cannotStart(g, error));
-    return {};
-  };
   game = g;
   showStatus('Загрузка…', 'Loading…');
   announce();
@@ -230,7 +205,6 @@ export function startGame() {
     g.running = true;
     statusLine.textContent = '';
     return module.ccall('main', 'number', [], [], { async: true }).then((status) => {
-      showHeld(g);
       if (!g.over) gameOver(g, exitWords(g, status), status);
     });
   }).catch((error) => {

@@ -2,7 +2,7 @@
 // key's place, the terminal sized to the window, and the note that says the keyboard has left
 // the game.
 import { currentGame, gameListens, startGame } from './game.js';
-import { pressKey } from './line.js';
+import { typeKey } from './line.js';
 import {
   columns, focusNote, keypad, keypadToggle, newGameButton, screenBox, statusLine, stopKey, term,
   terminalBox,
@@ -151,7 +151,7 @@ export function openTerminal() {
   keypad.addEventListener('mousedown', (event) => event.preventDefault());
   keypad.addEventListener('click', (event) => {
     const key = event.target.closest('button')?.dataset.key;
-    if (key) pressKey(keyChars[key] ?? key, { stopped: key === 'stop' });
+    if (key) typeKey(keyChars[key] ?? key, { stopped: key === 'stop' });
   });
   keypadToggle.addEventListener('click', () => showKeypad(!keypadShown()));
   const coarsePointer = window.matchMedia('(pointer: coarse)');

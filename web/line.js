@@ -1,8 +1,8 @@
 // Line editing and input capture: a terminal in cooked mode in front of the game, fed by the
 // keyboard through xterm.js, by text that comes without keys, and by keys typed while the focus
-// is elsewhere on the page; the keys on the screen type through pressKey.
+// is elsewhere on the page; the keys on the screen type through typeKey.
 import { endInput, currentGame, gameListens, interrupt, send } from './game.js';
-import { focusNote, term, terminalBox } from './screen.js';
+import { drawNow, focusNote, term, terminalBox } from './screen.js';
 import { showAnswer } from './transcript.js';
 
 // One key or pasted character, as a terminal in cooked mode takes it: the line is kept and
@@ -11,18 +11,19 @@ function editLine(g, ch) {
   switch (ch) {
     case '\r':
     case '\n':
-      send(g, g.line + '\n', '\r\n');
+      drawNow('\r\n');
+      send(g, g.line + '\n');
       g.line = '';
       return;
     case '\x7f':
     case '\b':
       if (g.line) {
         g.line = Array.from(g.line).slice(0, -1).join('');
-        term.write('\b \b');
+        drawNow('\b \b');
       }
       return;
     case '\x03':
-      term.write('^C');
+      drawNow('^C');
       interrupt(g);
       return;
     case '\x04':
@@ -37,7 +38,7 @@ function editLine(g, ch) {
     default:
       if (ch < ' ' && ch !== '\t') return;
       g.line += ch;
-      term.write(ch);
+      drawNow(ch);
   }
 }
 
@@ -47,21 +48,13 @@ function typeChar(g, ch) {
   showAnswer(g.line);
 }
 
-// A key typed into the game being played, if one is.
-function typeKey(ch) {
-  const g = currentGame();
-  if (!g || g.over) return;
-  typeChar(g, ch);
-}
-
-// A key that does not reach the terminal by itself, typed as if it had: xterm.js draws its first
-// write after a key it was given at once, and a later write only at its next task. stopped says
-// that it is the stop key on the screen rather than Ctrl+C.
-export function pressKey(ch, { stopped = false } = {}) {
+// A key typed into the game being played, if one is; stopped says that it is the stop key on the
+// screen rather than Ctrl+C.
+export function typeKey(ch, { stopped = false } = {}) {
   const g = currentGame();
   if (!g || g.over) return;
   if (stopped) g.stoppedByKeypad = true;
-  term.input(ch);
+  typeChar(g, ch);
 }
 
 // Text that comes without a key of its own: a phone's or a tablet's keyboard, dictation, an
@@ -107,7 +100,7 @@ function catchStrayKeys() {
     if (!ch) return;
     event.preventDefault();
     term.focus();
-    pressKey(ch);
+    typeKey(ch);
   });
 }
 

@@ -15,6 +15,15 @@ export const term = new Terminal({
   fontSize: 16,
 });
 
+// Writes data to the terminal so that it is drawn in the next frame. xterm.js parses a write at
+// once only when it is the first since the player's input, and any other at its next task, often
+// a frame later and, while the page loads, several; an empty input before it marks it as following
+// input.
+export function drawNow(data) {
+  term.input('', true);
+  term.write(data);
+}
+
 const byId = (id) => document.getElementById(id);
 
 export const screenBox = document.querySelector('.screen');
