@@ -69,9 +69,14 @@ async function paste(page, text) {
   }, text);
 }
 
-// What the page's live region has said, a paragraph at a time.
+// What the page's live region has said, a paragraph at a time, by the end of the next frame.
 async function spokenLines(page) {
-  return page.$$eval('#spoken p', (paragraphs) => paragraphs.map((p) => p.textContent));
+  return page.evaluate(async () => {
+    await new Promise((resolve) => {
+      requestAnimationFrame(resolve);
+    });
+    return [...document.querySelectorAll('#spoken p')].map((p) => p.textContent);
+  });
 }
 
 // A whole game's screen as a screen reader should have heard it: the banner in words, then
@@ -82,9 +87,9 @@ function heardOfScreen(lines) {
 }
 
 // The live region must say what the game writes the moment it is written, before the player can
-// answer it, not after a pause. The page hands each write to the region and the terminal in one
-// task, and the terminal draws it later, so once the screen shows a question the region already
-// holds it: a region that lags behind the screen, by however little, fails here.
+// answer it, not after a pause. The page hands each write to the terminal, which draws it in the
+// next frame, and to the region in that same frame: so by the end of the frame after a question
+// is written, the region holds it, and a region that lags behind the screen fails here.
 async function heard(page, text) {
   const said = await spokenLines(page);
   if (!said.includes(text)) throw new Error(`not said at once: ${text}\nsaid: ${said.join(' | ')}`);

@@ -41,10 +41,13 @@ async function open(size) {
   return tab;
 }
 
-// What the page shows beside the terminal, read as a player sees it: the large line, the score
-// meter, the keys and the toggle.
+// What the page shows beside the terminal, read as a player sees it, in the frame that draws what
+// was last typed or written: the large line, the score meter, the keys and the toggle.
 function look(tab) {
-  return tab.evaluate(() => {
+  return tab.evaluate(async () => {
+    await new Promise((resolve) => {
+      requestAnimationFrame(resolve);
+    });
     const box = (element) => {
       const { width, height } = element.getBoundingClientRect();
       return { width, height };

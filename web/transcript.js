@@ -53,9 +53,31 @@ export function showScore(scoring, score) {
   scoreMeter.classList.toggle('below', score < 0);
 }
 
+// The terminal draws each write, and each key typed, in the next frame; the page around it
+// follows in the same frame, just after the terminal has drawn. The terminal measures every
+// character it has not drawn before, and each measure lays out what has changed on the page
+// since the last frame: changed first, the page would be laid out again in the middle of the
+// terminal's drawing, and its answers would show later.
+let due = [];
+
+function inTheFrame(change) {
+  if (due.length === 0) {
+    requestAnimationFrame(() => {
+      const changes = due;
+      due = [];
+      for (const run of changes) run();
+    });
+  }
+  due.push(change);
+}
+
 // One write of game g, as text: said, counted if it is a verdict, and, while it leaves a line
 // open, the question the player answers on that line, which a phone shows large.
 export function transcribe(g, text) {
+  inTheFrame(() => showWrite(g, text));
+}
+
+function showWrite(g, text) {
   speak(text);
   const { scoring } = g;
   if (scoring.grades.has(text)) {
@@ -71,11 +93,14 @@ export function transcribe(g, text) {
 // The line as the player has typed it so far, after the large question; a screen reader hears it
 // change.
 export function showAnswer(line) {
-  nowAnswer.textContent = line;
+  inTheFrame(() => {
+    nowAnswer.textContent = line;
+  });
 }
 
-// A new game's transcript starts empty.
+// A new game's transcript starts empty, with nothing of the game before still to come.
 export function clearTranscript() {
+  due = [];
   spoken.replaceChildren();
   nowQuestion.textContent = '';
   nowAnswer.textContent = '';
