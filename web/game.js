@@ -191,6 +191,8 @@ export function startGame() {
   };
   g.module = consoleOf(g);
   game = g;
+  // The meter waits, empty, until the new game says its goal.
+  showScore(g.scoring, g.score);
   showStatus('Загрузка…', 'Loading…');
   announce();
   let made;

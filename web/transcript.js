@@ -48,7 +48,7 @@ export function showScore(scoring, score) {
   scoreMeter.setAttribute('aria-valuemax', String(scoring.goal));
   scoreMeter.setAttribute('aria-valuenow', String(shown));
   scoreMeter.setAttribute('aria-valuetext', `${score} из ${scoring.goal}`);
-  scoreMeter.querySelector('.fill').style.width = `${(shown / scoring.goal) * 100}%`;
+  scoreMeter.querySelector('.fill').style.transform = `scaleX(${shown / scoring.goal})`;
   scoreMeter.querySelector('.points').textContent = `${score} / ${scoring.goal}`;
   scoreMeter.classList.toggle('below', score < 0);
 }
@@ -82,10 +82,11 @@ function showWrite(g, text) {
   const { scoring } = g;
   if (scoring.grades.has(text)) {
     g.score += scoring.grades.get(text);
+    showScore(scoring, g.score);
   } else if (scoring.wrongVerdict && text.startsWith(scoring.wrongVerdict)) {
     g.score += scoring.wrongPoints;
+    showScore(scoring, g.score);
   }
-  showScore(scoring, g.score);
   g.openLine = (g.openLine + text).split('\n').at(-1);
   nowQuestion.textContent = g.openLine.trim();
 }
