@@ -173,11 +173,12 @@ async function openWebKit() {
     stdio: ['ignore', 'ignore', 'inherit'],
   });
   const base = `http://127.0.0.1:${port}`;
-  async function call(method, path, body) {
+  async function call(method, path, body, { timeoutMs } = {}) {
     const response = await fetch(`${base}${path}`, {
       method,
       headers: { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: timeoutMs ? AbortSignal.timeout(timeoutMs) : undefined,
     });
     const answer = await response.json();
     if (!response.ok) {
@@ -205,12 +206,17 @@ async function openWebKit() {
     // One browser a tab: each session starts a MiniBrowser of its own, with nothing kept from
     // another.
     async newTab({ width = 1000, height = 900 } = {}) {
-      const { sessionId } = await call('POST', '/session', {
-        capabilities: {
-          alwaysMatch: {
-            'webkitgtk:browserOptions': { binary: webkitBrowser(), args: ['--automation'] },
-          },
+      const capabilities = {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: webkitBrowser(), args: ['--automation'] },
         },
+      };
+      // Now and then a MiniBrowser cannot reach the display as it starts, and its driver waits
+      // for it without end: a browser that has not started in two minutes is started again, once.
+      const startSession = () => call('POST', '/session', { capabilities }, { timeoutMs: 120000 });
+      const { sessionId } = await startSession().catch((error) => {
+        console.log(`# MiniBrowser did not start (${error.message}); starting it again`);
+        return startSession();
       });
       sessions.push(sessionId);
       const session = (method, path, body) => call(method, `/session/${sessionId}${path}`, body);
