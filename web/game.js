@@ -128,7 +128,8 @@ function cannotStart(g, error) {
 let code = null;
 
 function gameCode() {
-  code ??= (globalThis.quizCode ?? Promise.reject(new Error('not started'))).catch(() =>
+  if (code) return code;
+  code = (globalThis.quizCode ?? Promise.reject(new Error('not started'))).catch(() =>
     fetch('timesquiz.wasm', { credentials: 'same-origin' }).then((response) => {
       if (!response.ok) throw new Error(`timesquiz.wasm: ${response.status}`);
       return response.arrayBuffer();

@@ -71,6 +71,13 @@ function inTheFrame(change) {
   due.push(change);
 }
 
+// What a write adds to the score: a verdict's points, or null for any other write.
+function pointsOf(scoring, text) {
+  if (scoring.grades.has(text)) return scoring.grades.get(text);
+  if (scoring.wrongVerdict && text.startsWith(scoring.wrongVerdict)) return scoring.wrongPoints;
+  return null;
+}
+
 // One write of game g, as text: said, counted if it is a verdict, and, while it leaves a line
 // open, the question the player answers on that line, which a phone shows large.
 export function transcribe(g, text) {
@@ -79,13 +86,10 @@ export function transcribe(g, text) {
 
 function showWrite(g, text) {
   speak(text);
-  const { scoring } = g;
-  if (scoring.grades.has(text)) {
-    g.score += scoring.grades.get(text);
-    showScore(scoring, g.score);
-  } else if (scoring.wrongVerdict && text.startsWith(scoring.wrongVerdict)) {
-    g.score += scoring.wrongPoints;
-    showScore(scoring, g.score);
+  const points = pointsOf(g.scoring, text);
+  if (points !== null) {
+    g.score += points;
+    showScore(g.scoring, g.score);
   }
   g.openLine = (g.openLine + text).split('\n').at(-1);
   nowQuestion.textContent = g.openLine.trim();
