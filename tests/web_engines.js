@@ -8,11 +8,15 @@ const { spawn } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
 
+// Every new context is a window of its own, and a window of Chromium loads its address bar's
+// suggestion lists as web pages of their own, some second of CPU that a test never uses and that
+// would run beside the page under test on a machine of two cores.
 const chromiumOptions = {
   executablePath: '/usr/bin/chromium',
   chromiumSandbox: false,
   args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync'],
+    '--disable-component-update', '--disable-sync',
+    '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,PreloadTopChromeWebUI'],
 };
 
 /**
