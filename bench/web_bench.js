@@ -133,6 +133,9 @@ async function visit(url, { throttled = false, answer = null } = {}) {
   }
   const loaded = [];
   page.on('response', (response) => loaded.push(response.url()));
+  await new Promise((resolve) => {
+    setTimeout(resolve, 500);
+  });
   await page.goto(url);
   await page.waitForFunction(() => window.benchTimes.prompt);
   const times = await page.evaluate(() => window.benchTimes);
