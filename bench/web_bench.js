@@ -133,6 +133,8 @@ async function visit(url, { throttled = false, answer = null } = {}) {
   }
   const loaded = [];
   page.on('response', (response) => loaded.push(response.url()));
+  // A new context opens a new window, whose own start-up would otherwise run beside the load; a
+  // player's browser is idle when the link is followed.
   await new Promise((resolve) => {
     setTimeout(resolve, 500);
   });
