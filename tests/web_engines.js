@@ -9,7 +9,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 
 // Every new context is a window of its own, and a window of Chromium loads its address bar's
-// suggestion lists as web pages of their own, some second of CPU that a test never uses and that
+// suggestion lists as web pages of their own, half a second of CPU that a test never uses and that
 // would run beside the page under test on a machine of two cores.
 const chromiumOptions = {
   executablePath: '/usr/bin/chromium',
