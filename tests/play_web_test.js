@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { after, afterEach, before, test } = require('node:test');
 const { chromium } = require('playwright-core');
-const { chromiumOptions } = require('./web_engines');
+const { atRest, chromiumOptions } = require('./web_engines');
 const {
   texts, screen, waitForScreen, waitForStatus, waitingQuestion, nextQuestion, playWholeGame,
 } = require('./web_page');
@@ -42,6 +42,12 @@ async function openGame(page, url) {
   const atPrompt = (l) => l.length === banner.length && l.at(-2) === banner.at(-2);
   const lines = await waitForScreen(page, atPrompt, 'start prompt');
   return { lines, ms: Date.now() - started };
+}
+
+// What the page shows, once at rest, into the artefacts' folder.
+async function picture(page, name) {
+  await page.evaluate(atRest);
+  await page.screenshot({ path: path.join(artefactDir, name) });
 }
 
 // The keys of the Russian layout that type the letters used here. The test's keyboard knows
@@ -188,7 +194,7 @@ test('banner and start prompt', async () => {
   const { lines, ms } = await openGame(page, url);
   console.log(`start prompt ${ms} ms after the page was asked for`);
   assert.deepEqual(lines, banner);
-  await page.screenshot({ path: path.join(artefactDir, 'banner.png') });
+  await picture(page, 'banner.png');
 });
 
 test('a whole game to the summary and the last Enter', async () => {
@@ -196,7 +202,7 @@ test('a whole game to the summary and the last Enter', async () => {
   await openGame(page, url);
   const { count } = await playWholeGame(page, byKeys);
   console.log(`won after ${count} questions`);
-  await page.screenshot({ path: path.join(artefactDir, 'summary.png') });
+  await picture(page, 'summary.png');
   await page.keyboard.press('Enter');
   const status = await waitForStatus(page);
   assert.match(status, /exit status 0\b/);
@@ -270,7 +276,7 @@ test('a lost focus said over the terminal; a typed key or a click brings it back
   await page.click('h1');
   await page.waitForSelector('#focus-note', { state: 'visible' });
   assert.match(await page.textContent('#focus-note'), /не в игре.*not in the game/s);
-  await page.screenshot({ path: path.join(artefactDir, 'focus-lost.png') });
+  await picture(page, 'focus-lost.png');
   await page.keyboard.type('7');
   await page.waitForSelector('#focus-note', { state: 'hidden' });
   assert.ok(await page.evaluate(() => timesquizTest.terminalFocused()));
@@ -294,7 +300,7 @@ test('keys on a phone\'s screen, each named and big enough for a finger', async 
     assert.ok(box.width >= 48 && box.height >= 48, `the key ${name} is ${box.width}x${box.height}`);
     assert.ok(box.y + box.height <= 844, `the key ${name} is on the screen`);
   }
-  await onPhone.screenshot({ path: path.join(artefactDir, 'phone.png') });
+  await picture(onPhone, 'phone.png');
 });
 
 test('a whole game by taps alone, each question said as it appears', async () => {
@@ -305,7 +311,7 @@ test('a whole game by taps alone, each question said as it appears', async () =>
   console.log(`won by taps after ${count} questions`);
   const said = await spokenLines(onPhone);
   const keyboardUp = await onPhone.evaluate(() => timesquizTest.terminalFocused());
-  await onPhone.screenshot({ path: path.join(artefactDir, 'phone-summary.png') });
+  await picture(onPhone, 'phone-summary.png');
   await keyOnScreen(onPhone, 'Ввод (Enter)').tap();
   const status = await waitForStatus(onPhone);
   assert.deepEqual(said, heardOfScreen(lines));
@@ -390,7 +396,7 @@ for (const [width, height, touch] of screens) {
         keysInside: !keys || keys.hidden ? null : inside(keys),
       };
     }, [width, height]);
-    await sized.screenshot({ path: path.join(artefactDir, `screen-${width}.png`) });
+    await picture(sized, `screen-${width}.png`);
     assert.ok(seen.pageWidth <= width, `the page is ${seen.pageWidth} px wide`);
     assert.ok(seen.terminalInside, 'the terminal is inside the screen');
     assert.equal(seen.terminalScrolls, false, 'the terminal does not scroll sideways');

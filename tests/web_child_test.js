@@ -91,14 +91,6 @@ function look(tab) {
   });
 }
 
-// A picture of the tab once what moves on it has come to rest, such as the score bar growing to
-// a verdict's points, so that it shows the state the test has just read.
-async function picture(tab, file) {
-  await tab.evaluate(() => Promise.allSettled(document.getAnimations()
-    .map((moving) => moving.finished)).then(() => true));
-  await tab.screenshot(file);
-}
-
 async function showKeys(tab) {
   if ((await look(tab)).toggle.pressed !== 'true') await tab.click('#keypad-toggle');
 }
@@ -122,7 +114,7 @@ for (const size of sizes) {
     async () => {
       const tab = await open(size);
       await showKeys(tab);
-      await picture(tab, shot('start'));
+      await tab.screenshot(shot('start'));
       let seen = await look(tab);
       const names = Object.fromEntries(seen.keys.map(({ key, name }) => [key, name]));
       assert.equal(names.enter, 'Ввод (Enter)');
@@ -161,7 +153,7 @@ for (const size of sizes) {
           assert.equal(seen.now.live, 'polite');
           assert.equal(seen.now.shown, size.large);
           if (size.large) assert.ok(seen.now.fontSize >= 24, `a font of ${seen.now.fontSize} px`);
-          if (n === 2) await picture(t, shot('answering'));
+          if (n === 2) await t.screenshot(shot('answering'));
           if (n <= 2) await tap(t, ['enter']);
           else await t.press('Enter');
           return { echo: answer, value: Number(answer) };
@@ -170,12 +162,12 @@ for (const size of sizes) {
       const { lines } = await playWholeGame(tab, play);
       await checkMeter(lines[lines.indexOf(texts.won) - 2], 'the last');
       assert.ok(score >= texts.goal);
-      await picture(tab, shot('summary'));
+      await tab.screenshot(shot('summary'));
       const before = await look(tab);
       await tap(tab, ['enter']);
       await waitForStatus(tab);
       seen = await look(tab);
-      await picture(tab, shot('end'));
+      await tab.screenshot(shot('end'));
       for (const key of seen.keys.filter((k) => k.key !== 'stop')) {
         assert.equal(key.disabled, true, `the key ${key.key} is out of use`);
         const was = before.keys.find((k) => k.key === key.key);

@@ -19,6 +19,14 @@ const chromiumOptions = {
     '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,PreloadTopChromeWebUI'],
 };
 
+// Run in a page before a screenshot: resolves once every transition on it has run its course, such
+// as the score bar growing to a verdict's points, so that the picture shows what a test has just
+// read.
+function atRest() {
+  return Promise.allSettled(document.getAnimations().map((moving) => moving.finished))
+    .then(() => true);
+}
+
 /**
  * A tab of any engine, at the size it was opened with.
  * @typedef {object} Tab
@@ -29,7 +37,8 @@ const chromiumOptions = {
  *   "Enter", "Backspace", "Control+C"
  * @property {function(string): Promise<void>} type  a text, a key at a time
  * @property {function(string): Promise<void>} click  the element a CSS selector finds, clicked
- * @property {function(string): Promise<void>} screenshot  what the tab shows, into a PNG file
+ * @property {function(string): Promise<void>} screenshot  what the tab shows once it is at rest,
+ *   into a PNG file
  * @property {function(): Promise<void>} reload  the page loaded anew
  * @property {*} page  the engine's own page, for what only that engine can do
  */
@@ -56,6 +65,7 @@ function tabOfPage(page, { combos }) {
     type: (text) => page.keyboard.type(text),
     click: (selector) => page.click(selector),
     screenshot: async (file) => {
+      await page.evaluate(atRest);
       await page.screenshot({ path: file });
     },
     reload: async () => {
@@ -291,4 +301,4 @@ function openEngine(name) {
   return open();
 }
 
-module.exports = { chromiumOptions, openEngine };
+module.exports = { atRest, chromiumOptions, openEngine };
