@@ -110,21 +110,37 @@ test('the page can be installed as an app', async () => {
   }
 });
 
-// No module runs from a file, so no test hook either: the page's words are read off the page.
-test('opened as a file, the page says how to open it', async () => {
-  const file = await newPage(browser, { viewport: { width: 1000, height: 700 } });
-  try {
-    await file.goto(`file://${path.resolve(pageDir, 'index.html')}`);
-    await file.waitForFunction(() => document.getElementById('status').textContent
-      .includes('http.server'));
-    const said = await file.textContent('#status');
-    assert.match(said, /Страница открыта как файл, а игре нужен веб-сервер/);
-    assert.match(said, /This page was opened as a file, and the game needs a web server/);
-    assert.match(said, /GitHub Pages/);
-    assert.equal(await file.isVisible('#terminal'), false, 'no empty terminal');
-    assert.equal(await file.isVisible('#keypad-toggle'), false, 'no button that does nothing');
-    await file.screenshot({ path: path.join(artefactDir, 'file.png') });
-  } finally {
-    await file.close();
-  }
-});
+// Chromium as it ships runs no module from a file, so there is no test hook: the page's words are
+// read off the page. A browser that does run the page's script from a file must leave the page as
+// the words have it, with nothing to type or tap, on a touch screen too.
+for (const { where, modulesRun, screenshot } of [
+  { where: 'where no module runs', modulesRun: false, screenshot: 'file.png' },
+  { where: 'where its script runs, with touch', modulesRun: true, screenshot: 'file-touch.png' },
+]) {
+  test(`opened as a file, the page says how to open it, ${where}`, async () => {
+    const fileBrowser = modulesRun ? await chromium.launch({
+      ...chromiumOptions, args: [...chromiumOptions.args, '--allow-file-access-from-files'],
+    }) : browser;
+    const context = await fileBrowser.newContext(modulesRun ?
+      { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true } :
+      { viewport: { width: 1000, height: 700 } });
+    try {
+      const file = await newPage(context);
+      await file.goto(`file://${path.resolve(pageDir, 'index.html')}`);
+      await file.waitForFunction(() => document.getElementById('status').textContent
+        .includes('http.server'));
+      if (modulesRun) await file.waitForFunction(() => globalThis.timesquizTest);
+      const said = await file.textContent('#status');
+      assert.match(said, /Страница открыта как файл, а игре нужен веб-сервер/);
+      assert.match(said, /This page was opened as a file, and the game needs a web server/);
+      assert.match(said, /GitHub Pages/);
+      assert.equal(await file.isVisible('#terminal'), false, 'no empty terminal');
+      assert.equal(await file.isVisible('#keypad'), false, 'no keys that do nothing');
+      assert.equal(await file.isVisible('#keypad-toggle'), false, 'no button that does nothing');
+      await file.screenshot({ path: path.join(artefactDir, screenshot) });
+    } finally {
+      await context.close();
+      if (fileBrowser !== browser) await fileBrowser.close();
+    }
+  });
+}
