@@ -59,16 +59,28 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The Windows download instead: cpack -G ZIP makes timesquiz-VERSION-win64.zip, one folder named
-# after the version that holds the game, the README and the licence, as text files that Windows
-# opens with a double click. Both are kept readable in the sources and written out with CRLF line
-# ends, so that every Notepad shows their lines. The README is the Windows player's own, with the
-# version filled in, and UTF-8 with a byte-order mark, so that every Notepad shows its Russian;
+# The Windows download instead: cpack -G ZIP makes timesquiz-VERSION-win64.zip, or -win32.zip
+# from a 32-bit build, one folder named after the version and the architecture that holds the
+# game, the README and the licence, as text files that Windows opens with a double click. Both
+# are kept readable in the sources and written out with CRLF line ends, so that every Notepad
+# shows their lines. The README is the Windows player's own, with the version and the Windows it
+# is for filled in, and UTF-8 with a byte-order mark, so that every Notepad shows its Russian;
 # the licence is LICENSE, plain ASCII.
 if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(QUIZ_WINDOWS_ARCH win64)
+    set(QUIZ_WINDOWS_RU "64-разрядная Windows 8 или новее (8.1, 10, 11).")
+    set(QUIZ_WINDOWS_EN "64-bit Windows 8 or later (8.1, 10, 11).")
+  else()
+    set(QUIZ_WINDOWS_ARCH win32)
+    set(QUIZ_WINDOWS_RU "32-разрядная Windows 8 или новее (8.1, 10); на 64-разрядной\nWindows игра тоже работает.")
+    set(QUIZ_WINDOWS_EN "32-bit Windows 8 or later (8.1, 10); it runs on 64-bit Windows\ntoo.")
+  endif()
   function(quiz_windows_text source output)
     file(READ ${source} text)
-    file(CONFIGURE OUTPUT ${output} CONTENT "${ARGN}${text}" @ONLY NEWLINE_STYLE CRLF)
+    # Filled in first, so that the line ends of what is filled in become CRLF as well.
+    string(CONFIGURE "${ARGN}${text}" text @ONLY)
+    file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY NEWLINE_STYLE CRLF)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
     install(FILES ${PROJECT_BINARY_DIR}/${output} DESTINATION .)
   endfunction()
@@ -77,7 +89,7 @@ if(WIN32)
   quiz_windows_text(LICENSE LICENSE.txt)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
-  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win64)
+  set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${QUIZ_WINDOWS_ARCH})
 endif()
 include(CPack)
 
@@ -95,6 +107,6 @@ endif()
 if(WIN32 AND BUILD_TESTING)
   add_test(NAME windows_zip
     COMMAND ${PROJECT_SOURCE_DIR}/tests/windows_zip_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_COMMAND}
-            ${CMAKE_RC_COMPILER} ${CMAKE_OBJDUMP} ${CMAKE_BINARY_DIR}
+            ${CMAKE_RC_COMPILER} ${CMAKE_OBJDUMP} ${QUIZ_WINDOWS_ARCH} ${CMAKE_BINARY_DIR}
             ${CMAKE_BINARY_DIR}/windows-zip-test)
 endif()

@@ -73,8 +73,10 @@ TEST(WineConsole, EndsWithStatusTwoOnCtrlC) {
 // console, it reads the pipe's bytes, and writes characters to the console, as the banner's
 // frame and Cyrillic show. The pipe holds the start line only, then ends.
 TEST(WineConsole, ReadsAPipeWhileWritingToTheConsole) {
-  Player p{Via::wineConsole,
-           wineCommand({"/bin/sh", "-c", R"(printf '\n' | exec wine "$0")", QUIZ_EXE})};
+  std::vector<std::string> command = {"/bin/sh", "-c", R"(printf '\n' | exec "$@")", "sh"};
+  const std::vector<std::string> game = wineCommand({"wine", QUIZ_EXE});
+  command.insert(command.end(), game.begin(), game.end());
+  Player p{Via::wineConsole, command};
   expectStart(p);
   readQuestion(p);
   EXPECT_EQ(readRest(p.process), "\n");

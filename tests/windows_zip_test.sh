@@ -1,18 +1,35 @@
 #!/usr/bin/env bash
 # The Windows download: made by cpack from the windows build tree, listed and unpacked; its
 # README and licence read as Notepad would, and the game's version, manifest and icon read back.
-# Usage: windows_zip_test.sh CPACK CMAKE WINDRES OBJDUMP BUILD_DIR WORK_DIR; the zip lands in
-# BUILD_DIR.
+# Usage: windows_zip_test.sh CPACK CMAKE WINDRES OBJDUMP ARCH BUILD_DIR WORK_DIR, where ARCH is
+# the build's, win64 or win32; the zip lands in BUILD_DIR.
 set -euo pipefail
-cpack=$1 cmake=$2 windres=$3 objdump=$4 build=$5 work=$6
+cpack=$1 cmake=$2 windres=$3 objdump=$4 arch=$5 build=$6 work=$7
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-rm -rf "$work" "$build"/timesquiz-*-win64.zip
+rm -rf "$work" "$build"/timesquiz-*.zip
 mkdir -p "$work"
 
 fail() {
   echo "windows zip test: $*" >&2
   exit 1
 }
+
+# Which Windows the README says the zip is for, in Russian and in English, and the game's format
+# as objdump names it.
+case $arch in
+win64)
+  format=pei-x86-64
+  needs_ru='64-разрядная Windows 8 или новее (8.1, 10, 11).'
+  needs_en='64-bit Windows 8 or later (8.1, 10, 11).'
+  ;;
+win32)
+  format=pei-i386
+  needs_ru=$'32-разрядная Windows 8 или новее (8.1, 10); на 64-разрядной\nWindows игра тоже работает.'
+  needs_en=$'32-bit Windows 8 or later (8.1, 10); it runs on 64-bit Windows\ntoo.'
+  ;;
+*) fail "no architecture $arch" ;;
+esac
+folder=timesquiz-1.0-$arch
 
 if ! "$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$build" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log"
@@ -21,20 +38,20 @@ fi
 zips=("$build"/timesquiz-*.zip)
 ((${#zips[@]} == 1)) || fail "expected one zip, found: ${zips[*]}"
 zip=${zips[0]}
-[[ $zip == "$build/timesquiz-1.0-win64.zip" ]] || fail "zip at $zip"
+[[ $zip == "$build/$folder.zip" ]] || fail "zip at $zip"
 
 # One folder named after the version, and in it the game, the README and the licence: nothing
 # from the build or the tests, and no Linux layout.
 contents=$(cd "$work" && "$cmake" -E tar tf "$zip" | LC_ALL=C sort)
-expected_contents='timesquiz-1.0-win64/LICENSE.txt
-timesquiz-1.0-win64/README.txt
-timesquiz-1.0-win64/timesquiz.exe'
+expected_contents="$folder/LICENSE.txt
+$folder/README.txt
+$folder/timesquiz.exe"
 [[ $contents == "$expected_contents" ]] ||
   fail "contents differ:"$'\n'"$contents"$'\n'"expected:"$'\n'"$expected_contents"
 
 # Unpacked, the game is the build's, byte for byte.
 (cd "$work" && "$cmake" -E tar xf "$zip")
-unpacked=$work/timesquiz-1.0-win64
+unpacked=$work/$folder
 cmp "$unpacked/timesquiz.exe" "$build/quiz/timesquiz.exe" || fail "timesquiz.exe is not the build's"
 
 # The README and the licence show their lines in every Notepad, old ones too: every line, the
@@ -54,7 +71,7 @@ tr -d '\r' <"$unpacked/LICENSE.txt" | cmp - "$source_dir/LICENSE" ||
 
 # The README is the Windows one, as every Notepad reads it right: UTF-8 with a byte-order mark,
 # none wider than an 80-column console. Without the mark and the CRs it is the sources' text
-# with the version filled in.
+# with the version and the Windows it is for filled in.
 readme=$unpacked/README.txt
 [[ $(head -c 3 "$readme" | od -An -tx1 | tr -d ' \n') == efbbbf ]] ||
   fail "README.txt does not start with a UTF-8 byte-order mark"
@@ -62,8 +79,10 @@ text=$(tail -c +4 "$readme" | tr -d '\r')
 iconv -f UTF-8 -t UTF-8 <<<"$text" >/dev/null || fail "README.txt is not UTF-8"
 width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
 ((width <= 80)) || fail "README.txt has a line $width columns wide"
-[[ $text == "$(sed 's/@PROJECT_VERSION@/1.0/g' "$source_dir/package/windows/README.txt")" ]] ||
-  fail "README.txt is not package/windows/README.txt"
+expected_text=$(sed 's/@PROJECT_VERSION@/1.0/g' "$source_dir/package/windows/README.txt")
+expected_text=${expected_text/@QUIZ_WINDOWS_RU@/$needs_ru}
+expected_text=${expected_text/@QUIZ_WINDOWS_EN@/$needs_en}
+[[ $text == "$expected_text" ]] || fail "README.txt is not package/windows/README.txt for $arch"
 
 # It names only files that are in the zip: every name with an extension (a leading .\ is how
 # PowerShell runs a program in the folder), and the licence under the name it has in the zip.
@@ -127,6 +146,8 @@ for value in 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6
   8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a asInvoker; do
   grep -qF -- "$value" <<<"$resources" || fail "timesquiz.exe's manifest lacks $value"
 done
+[[ $("$objdump" -f "$unpacked/timesquiz.exe") == *"file format $format"* ]] ||
+  fail "timesquiz.exe is not $format"
 headers=$("$objdump" -p "$unpacked/timesquiz.exe")
 [[ $(grep -E '^(Major|Minor)SubsystemVersion' <<<"$headers" | tr -s ' \t' ' ') == \
   $'MajorSubsystemVersion 6\nMinorSubsystemVersion 2' ]] ||

@@ -1,15 +1,30 @@
 #!/bin/sh
-# Runs a command (wine, wineboot, wineserver) in the Windows build's own Wine prefix, headless;
+# Runs a command (wine, wineboot, wineserver) in a Windows build's own Wine prefix, headless;
 # or brings that Wine up for a run of tests and down after it, or says what it is doing.
-# Usage: tests/wine.sh COMMAND [ARGUMENT...] | up | down | status
-# The prefix is build/windows/wine in the source tree.
+# Usage: tests/wine.sh ARCH COMMAND [ARGUMENT...] | ARCH up | ARCH down | ARCH status
+# ARCH is the Windows build's: win64, whose prefix is build/windows/wine in the source tree, or
+# win32, whose prefix is build/windows-x86/wine.
 set -e
-prefix="$(cd "$(dirname "$0")/.." && pwd)/build/windows/wine"
+# Each architecture's programs start with its own loader. /usr/bin/wine takes the 32-bit one
+# whenever wine32 is installed, and that one runs a 64-bit program as a second process behind
+# start.exe /exec: a signal sent to it would reach start.exe, not the program.
+case "$1" in
+win64) build=windows loader=/usr/lib/wine/wine64 ;;
+win32) build=windows-x86 loader=/usr/lib/wine/wine ;;
+*)
+  echo "usage: $0 win64|win32 COMMAND [ARGUMENT...] | up | down | status" >&2
+  exit 2
+  ;;
+esac
+arch=$1
+shift
+prefix="$(cd "$(dirname "$0")/.." && pwd)/build/$build/wine"
 # Wine makes the prefix, but not the folders above it.
 mkdir -p "${prefix%/*}"
 # No display to open and no debug chatter: the tests read what the game writes, nothing else.
+# WINELOADER is the loader Wine starts further programs with.
 unset DISPLAY WAYLAND_DISPLAY
-export WINEPREFIX="$prefix" WINEDEBUG=-all
+export WINEPREFIX="$prefix" WINEARCH="$arch" WINELOADER="$loader" WINEDEBUG=-all
 
 # Seconds that Wine, coming up, may go without any of its processes using the processor or
 # starting or ending before up gives up on it: a busy machine slows it, but never stops it.
@@ -56,7 +71,7 @@ up)
   said=$(mktemp)
   (
     status=0
-    wineboot --init </dev/null >"$said" 2>&1 || status=$?
+    "$loader" wineboot.exe --init </dev/null >"$said" 2>&1 || status=$?
     echo "$status" >"$done"
   ) &
   last=""
@@ -87,6 +102,14 @@ down)
   ;;
 status)
   status
+  ;;
+wine)
+  shift
+  exec "$loader" "$@"
+  ;;
+wineboot)
+  shift
+  exec "$loader" wineboot.exe "$@"
   ;;
 *)
   exec "$@"

@@ -4,7 +4,7 @@
 #include <regex>
 
 std::vector<std::string> wineCommand(const std::vector<std::string>& program) {
-  std::vector<std::string> command = {WINE_SCRIPT};
+  std::vector<std::string> command = {WINE_SCRIPT, WINE_ARCH};
   command.insert(command.end(), program.begin(), program.end());
   return command;
 }
@@ -13,7 +13,7 @@ Setup underWine(Setup setup) {
   setup.patience *= wineSlowness;
   setup.outputOutlivesIt = true;
   // Whether the prefix's server is up, and its processes with the processor time each has used.
-  setup.statusCommand = "'" + std::string(WINE_SCRIPT) + "' status";
+  setup.statusCommand = "'" + std::string(WINE_SCRIPT) + "' " WINE_ARCH " status";
   if (setup.place == Place::screen) {
     setup.textOf = screenText;
     setup.endKeys = "\x1A\r";

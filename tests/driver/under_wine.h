@@ -13,8 +13,9 @@
 // as long; the program itself may answer at once.
 inline constexpr int wineSlowness = 6;
 
-// The command that runs program with its arguments under Wine (tests/wine.sh), in the Windows
-// build's prefix.
+// The command that runs program with its arguments under Wine (tests/wine.sh), in the prefix of
+// the Windows build's architecture; "wine" as the program's first word is that architecture's
+// loader.
 std::vector<std::string> wineCommand(const std::vector<std::string>& program);
 
 // setup, for a program that runs under Wine: its patience wineSlowness times as long; its
