@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Windows download: made by cpack from the windows build tree, listed and unpacked; its
 # README and licence read as Notepad would, and the game's version, manifest and icon read back.
-# Usage: windows_zip_test.sh CPACK CMAKE WINDRES OBJDUMP ARCH BUILD_DIR WORK_DIR, where ARCH is
-# the build's, win64 or win32; the zip lands in BUILD_DIR.
+# Usage: windows_zip_test.sh CPACK CMAKE WINDRES ARCH BUILD_DIR WORK_DIR, where ARCH is the
+# build's, win64 or win32; the zip lands in BUILD_DIR.
 set -euo pipefail
-cpack=$1 cmake=$2 windres=$3 objdump=$4 arch=$5 build=$6 work=$7
+cpack=$1 cmake=$2 windres=$3 arch=$4 build=$5 work=$6
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$work" "$build"/timesquiz-*.zip
 mkdir -p "$work"
@@ -14,18 +14,15 @@ fail() {
   exit 1
 }
 
-# Which Windows the README says the zip is for, in Russian and in English, and the game's format
-# as objdump names it.
+# Which Windows the README says the zip is for, in Russian and in English.
 case $arch in
 win64)
-  format=pei-x86-64
-  needs_ru='64-разрядная Windows 8 или новее (8.1, 10, 11).'
-  needs_en='64-bit Windows 8 or later (8.1, 10, 11).'
+  needs_ru='64-разрядная Windows 7 SP1 или новее (8, 8.1, 10, 11).'
+  needs_en='64-bit Windows 7 SP1 or later (8, 8.1, 10, 11).'
   ;;
 win32)
-  format=pei-i386
-  needs_ru=$'32-разрядная Windows 8 или новее (8.1, 10); на 64-разрядной\nWindows игра тоже работает.'
-  needs_en=$'32-bit Windows 8 or later (8.1, 10); it runs on 64-bit Windows\ntoo.'
+  needs_ru=$'32-разрядная Windows 7 SP1 или новее (8, 8.1, 10); на 64-разрядной\nWindows эта сборка тоже работает.'
+  needs_en=$'32-bit Windows 7 SP1 or later (8, 8.1, 10); this build runs on 64-bit\nWindows too.'
   ;;
 *) fail "no architecture $arch" ;;
 esac
@@ -94,7 +91,7 @@ done < <(LC_ALL=C grep -oE '[A-Za-z0-9_./\\-]*[A-Za-z0-9_]\.[A-Za-z][A-Za-z0-9]{
 if LC_ALL=C grep -nE '\bLICENSE\b($|[^.]|\.[^t])' <<<"$text"; then
   fail "README.txt names LICENSE, which the zip calls LICENSE.txt"
 fi
-for word in Windows\ 8 timesquiz.exe PowerShell '.\timesquiz.exe' '%ERRORLEVEL%' \
+for word in 'Windows 7 SP1' timesquiz.exe PowerShell '.\timesquiz.exe' '%ERRORLEVEL%' \
   '$LASTEXITCODE' Ctrl+C Ctrl+Z Восхитительно Отлично Хорошо Верно LICENSE.txt; do
   grep -qF -- "$word" <<<"$text" || fail "README.txt does not mention $word"
 done
@@ -119,8 +116,8 @@ how many answers were wrong (a line that is there only when there was a wrong an
 EOF
 
 # The game says what it is: its version information, read back from the executable, carries
-# the project's version and the licence; it has its icon and its manifest, and its header asks
-# for Windows 8 (subsystem 6.2), which older Windows refuses to start.
+# the project's version and the licence; it has its icon and its manifest, which names every
+# Windows from 7 on. Its header and imports are the test windows_exe's.
 resources=$("$windres" --input-format=coff --output-format=rc -i "$unpacked/timesquiz.exe") ||
   fail "timesquiz.exe has no resources"
 version_lines='FILEVERSION 1, 0, 0, 0
@@ -142,14 +139,8 @@ icon_images=$(sed -n "/^1 14 /,/^END/s/$element/\\1 \\2 \\3/p" <<<"$resources")
 [[ $icon_images == $'020 020 32\n040 040 32\n060 060 32\n000 000 32' ]] ||
   fail "timesquiz.exe's icon is not 16, 32, 48 and 256 pixels in 32 bits:"$'\n'"$icon_images"
 grep -qE '^1 24 ' <<<"$resources" || fail "timesquiz.exe has no manifest"
-for value in 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 \
-  8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a asInvoker; do
+for value in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
+  1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a asInvoker; do
   grep -qF -- "$value" <<<"$resources" || fail "timesquiz.exe's manifest lacks $value"
 done
-[[ $("$objdump" -f "$unpacked/timesquiz.exe") == *"file format $format"* ]] ||
-  fail "timesquiz.exe is not $format"
-headers=$("$objdump" -p "$unpacked/timesquiz.exe")
-[[ $(grep -E '^(Major|Minor)SubsystemVersion' <<<"$headers" | tr -s ' \t' ' ') == \
-  $'MajorSubsystemVersion 6\nMinorSubsystemVersion 2' ]] ||
-  fail "timesquiz.exe does not ask for Windows 8"
 echo "windows zip test: $zip holds the game with its version, the Windows README and the licence"
