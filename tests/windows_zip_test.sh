@@ -138,6 +138,21 @@ element='^ *"\\\([0-7]*\)\\\([0-7]*\)\\000\\000", 1, \([0-9]*\),.*'
 icon_images=$(sed -n "/^1 14 /,/^END/s/$element/\\1 \\2 \\3/p" <<<"$resources")
 [[ $icon_images == $'020 020 32\n040 040 32\n060 060 32\n000 000 32' ]] ||
   fail "timesquiz.exe's icon is not 16, 32, 48 and 256 pixels in 32 bits:"$'\n'"$icon_images"
+# The images themselves, by the first 26 bytes of each: 16 to 48 pixels as bitmaps (a 40-byte
+# header, the width, twice the height for the mask, one plane, 32 bits, no compression, four
+# bytes a pixel), and 256 as a PNG of 8-bit RGBA (its signature, then its header's width,
+# height, depth and colour type), which keeps the executable small.
+images=
+while read -r name; do
+  wrestool -x --raw --type=3 --name="$name" "$unpacked/timesquiz.exe" >"$work/icon-image"
+  images+="$(head -c 26 "$work/icon-image" | od -An -tx1 | tr -d ' \n')"$'\n'
+done < <(wrestool -l --type=3 "$unpacked/timesquiz.exe" | sed -n 's/^--type=3 --name=\([0-9]*\) .*/\1/p')
+[[ $images == "\
+2800000010000000200000000100200000000000000400000000
+2800000020000000400000000100200000000000001000000000
+2800000030000000600000000100200000000000002400000000
+89504e470d0a1a0a0000000d4948445200000100000001000806
+" ]] || fail "timesquiz.exe's icon images are not bitmaps of 16 to 48 and a PNG of 256:"$'\n'"$images"
 grep -qE '^1 24 ' <<<"$resources" || fail "timesquiz.exe has no manifest"
 for value in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
   1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a asInvoker; do
