@@ -67,16 +67,22 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # is for filled in, and UTF-8 with a byte-order mark, so that every Notepad shows its Russian;
 # the licence is LICENSE, plain ASCII.
 if(WIN32)
+  # The installers' names carry the version in the three parts that Windows Installer compares.
+  set(patch 0)
+  if(PROJECT_VERSION_PATCH)
+    set(patch ${PROJECT_VERSION_PATCH})
+  endif()
+  set(QUIZ_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch})
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(QUIZ_WINDOWS_ARCH win64)
     set(QUIZ_WINDOWS_RU "64-разрядная Windows 7 SP1 или новее (8, 8.1, 10, 11).")
     set(QUIZ_WINDOWS_EN "64-bit Windows 7 SP1 or later (8, 8.1, 10, 11).")
   else()
     set(QUIZ_WINDOWS_ARCH win32)
-    set(QUIZ_WINDOWS_RU
-        "32-разрядная Windows 7 SP1 или новее (8, 8.1, 10); на 64-разрядной\nWindows эта сборка тоже работает.")
-    set(QUIZ_WINDOWS_EN
-        "32-bit Windows 7 SP1 or later (8, 8.1, 10); this build runs on 64-bit\nWindows too.")
+    set(QUIZ_WINDOWS_RU "32-разрядная Windows 7 SP1 или новее (8, 8.1, 10); на 64-разрядной
+Windows эта сборка тоже работает.")
+    set(QUIZ_WINDOWS_EN "32-bit Windows 7 SP1 or later (8, 8.1, 10); this build runs on 64-bit
+Windows too.")
   endif()
   function(quiz_windows_text source output)
     file(READ ${source} text)

@@ -21,7 +21,10 @@ esac
 # asks for a later Windows than itself.
 headers=$("$objdump" -p "$exe")
 versions=$(grep -E '^(Major|Minor)(Subsystem|OSystem)Version' <<<"$headers" | tr -s ' \t' ' ')
-[[ $versions == $'MajorOSystemVersion 6\nMinorOSystemVersion 1\nMajorSubsystemVersion 6\nMinorSubsystemVersion 1' ]] ||
+[[ $versions == "MajorOSystemVersion 6
+MinorOSystemVersion 1
+MajorSubsystemVersion 6
+MinorSubsystemVersion 1" ]] ||
   fail "$exe does not ask for Windows 7 (6.1):"$'\n'"$versions"
 
 # What Windows 7 SP1 has of what the game imports: each function of the C runtime and the
@@ -29,7 +32,7 @@ versions=$(grep -E '^(Major|Minor)(Subsystem|OSystem)Version' <<<"$headers" | tr
 # documentation (Windows Vista or older); a DLL or function not listed makes the loader refuse
 # the game there. An import new to the list is checked the same way before it joins it, as
 # WaitOnAddress (Windows 8), which the game looks up while it runs instead, never would.
-windows7=$(tr -s ' \n' '\n\n' <<'EOF_IMPORTS'
+windows7=$(tr -s ' \n' '\n' <<'EOF_IMPORTS'
 KERNEL32.dll:AcquireSRWLockExclusive KERNEL32.dll:AddVectoredExceptionHandler
 KERNEL32.dll:CloseHandle KERNEL32.dll:CreateEventA KERNEL32.dll:CreateSemaphoreA
 KERNEL32.dll:CreateThread KERNEL32.dll:DeleteCriticalSection KERNEL32.dll:DuplicateHandle
@@ -80,4 +83,5 @@ imports=$(awk '/^\tDLL Name: / { dll = $3; next }
 [[ -n $imports ]] || fail "found no imports in $exe"
 unknown=$(LC_ALL=C comm -23 <(LC_ALL=C sort -u <<<"$imports") <(LC_ALL=C sort -u <<<"$windows7"))
 [[ -z $unknown ]] || fail "$exe imports what Windows 7 SP1 may lack:"$'\n'"$unknown"
-echo "windows exe test: $exe is $format for Windows 7 SP1, with $(wc -l <<<"$imports") imports it has"
+echo "windows exe test: $exe is $format for Windows 7 SP1, and it has all $(wc -l <<<"$imports")" \
+  "of its imports"

@@ -21,8 +21,10 @@ win64)
   needs_en='64-bit Windows 7 SP1 or later (8, 8.1, 10, 11).'
   ;;
 win32)
-  needs_ru=$'32-разрядная Windows 7 SP1 или новее (8, 8.1, 10); на 64-разрядной\nWindows эта сборка тоже работает.'
-  needs_en=$'32-bit Windows 7 SP1 or later (8, 8.1, 10); this build runs on 64-bit\nWindows too.'
+  needs_ru='32-разрядная Windows 7 SP1 или новее (8, 8.1, 10); на 64-разрядной
+Windows эта сборка тоже работает.'
+  needs_en='32-bit Windows 7 SP1 or later (8, 8.1, 10); this build runs on 64-bit
+Windows too.'
   ;;
 *) fail "no architecture $arch" ;;
 esac
@@ -76,33 +78,58 @@ text=$(tail -c +4 "$readme" | tr -d '\r')
 iconv -f UTF-8 -t UTF-8 <<<"$text" >/dev/null || fail "README.txt is not UTF-8"
 width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
 ((width <= 80)) || fail "README.txt has a line $width columns wide"
-expected_text=$(sed 's/@PROJECT_VERSION@/1.0/g' "$source_dir/package/windows/README.txt")
+expected_text=$(sed 's/@PROJECT_VERSION@/1.0/g; s/@QUIZ_MSI_VERSION@/1.0.0/g' \
+  "$source_dir/package/windows/README.txt")
 expected_text=${expected_text/@QUIZ_WINDOWS_RU@/$needs_ru}
 expected_text=${expected_text/@QUIZ_WINDOWS_EN@/$needs_en}
 [[ $text == "$expected_text" ]] || fail "README.txt is not package/windows/README.txt for $arch"
 
-# It names only files that are in the zip: every name with an extension (a leading .\ is how
-# PowerShell runs a program in the folder), and the licence under the name it has in the zip.
+# It names only files that are in the zip, or the four downloads a player chooses from: every
+# name with an extension (a leading .\ is how PowerShell runs a program in the folder), and the
+# licence under the name it has in the zip.
+downloads='timesquiz-1.0-win64.zip
+timesquiz-1.0-win32.zip
+timesquiz-1.0.0-x64.msi
+timesquiz-1.0.0-x86.msi'
 in_zip=$(ls "$unpacked")
 while read -r name; do
   name=${name#.\\}
-  grep -qxF -- "$name" <<<"$in_zip" || fail "README.txt names $name, which is not in the zip"
+  grep -qxF -- "$name" <<<"$in_zip"$'\n'"$downloads" ||
+    fail "README.txt names $name, which is neither in the zip nor a download"
 done < <(LC_ALL=C grep -oE '[A-Za-z0-9_./\\-]*[A-Za-z0-9_]\.[A-Za-z][A-Za-z0-9]{1,3}\b' <<<"$text")
 if LC_ALL=C grep -nE '\bLICENSE\b($|[^.]|\.[^t])' <<<"$text"; then
   fail "README.txt names LICENSE, which the zip calls LICENSE.txt"
 fi
 for word in 'Windows 7 SP1' timesquiz.exe PowerShell '.\timesquiz.exe' '%ERRORLEVEL%' \
-  '$LASTEXITCODE' Ctrl+C Ctrl+Z Восхитительно Отлично Хорошо Верно LICENSE.txt; do
+  '$LASTEXITCODE' Ctrl+C Ctrl+Z Восхитительно Отлично Хорошо Верно LICENSE.txt 'Group Policy' \
+  'Program Files'; do
   grep -qF -- "$word" <<<"$text" || fail "README.txt does not mention $word"
 done
-# It tells, in both languages, what the words of a line do: the first one answers, one without
-# digits counts as 0, and a second one answers the next question at once, without its first
-# character; and that the summary's line of wrong answers is there only after one. Its lines
-# are joined, as a sentence may break anywhere.
+# It tells, in both languages, which download fits which Windows, and how an administrator
+# installs and uninstalls the installer silently; what the words of a line do: the first one
+# answers, one without digits counts as 0, and a second one answers the next question at once,
+# without its first character; and that the summary's line of wrong answers is there only after
+# one. Its lines are joined, as a sentence may break anywhere.
 sentences=$(tr -s ' \n' '  ' <<<"$text")
 while read -r fact; do
   grep -qF -- "$fact" <<<"$sentences" || fail "README.txt does not say: $fact"
 done <<'EOF'
+timesquiz-1.0-win64.zip архив для 64-разрядной Windows
+timesquiz-1.0-win32.zip архив для 32-разрядной Windows
+timesquiz-1.0.0-x64.msi установщик для 64-разрядной Windows
+timesquiz-1.0.0-x86.msi установщик для 32-разрядной Windows
+32-разрядные архив и установщик работают и на 64-разрядной Windows
+установить: msiexec /i timesquiz-1.0.0-x64.msi /qn
+удалить: msiexec /x timesquiz-1.0.0-x64.msi /qn
+На 32-разрядной Windows то же делают с timesquiz-1.0.0-x86.msi
+timesquiz-1.0-win64.zip a zip for 64-bit Windows
+timesquiz-1.0-win32.zip a zip for 32-bit Windows
+timesquiz-1.0.0-x64.msi an installer for 64-bit Windows
+timesquiz-1.0.0-x86.msi an installer for 32-bit Windows
+The 32-bit zip and installer run on 64-bit Windows too
+install: msiexec /i timesquiz-1.0.0-x64.msi /qn
+uninstall: msiexec /x timesquiz-1.0.0-x64.msi /qn
+On 32-bit Windows the same is done with timesquiz-1.0.0-x86.msi
 Ответом служит первое слово строки
 слово без цифр считается ответом 0
 Второе слово в той же строке сразу, не дожидаясь Enter, отвечает на следующий пример
@@ -146,13 +173,15 @@ images=
 while read -r name; do
   wrestool -x --raw --type=3 --name="$name" "$unpacked/timesquiz.exe" >"$work/icon-image"
   images+="$(head -c 26 "$work/icon-image" | od -An -tx1 | tr -d ' \n')"$'\n'
-done < <(wrestool -l --type=3 "$unpacked/timesquiz.exe" | sed -n 's/^--type=3 --name=\([0-9]*\) .*/\1/p')
+done < <(wrestool -l --type=3 "$unpacked/timesquiz.exe" |
+  sed -n 's/^--type=3 --name=\([0-9]*\) .*/\1/p')
 [[ $images == "\
 2800000010000000200000000100200000000000000400000000
 2800000020000000400000000100200000000000001000000000
 2800000030000000600000000100200000000000002400000000
 89504e470d0a1a0a0000000d4948445200000100000001000806
-" ]] || fail "timesquiz.exe's icon images are not bitmaps of 16 to 48 and a PNG of 256:"$'\n'"$images"
+" ]] || fail "timesquiz.exe's icon images are not bitmaps of 16 to 48 and a PNG of 256:" \
+  $'\n'"$images"
 grep -qE '^1 24 ' <<<"$resources" || fail "timesquiz.exe has no manifest"
 for value in 35138b9a-5d96-4fbd-8e2d-a2440225f93a 4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 \
   1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a asInvoker; do
