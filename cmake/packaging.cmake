@@ -73,12 +73,10 @@ if(WIN32)
     set(patch ${PROJECT_VERSION_PATCH})
   endif()
   set(QUIZ_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch})
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(QUIZ_WINDOWS_ARCH win64)
+  if(QUIZ_WINDOWS_ARCH STREQUAL "win64")
     set(QUIZ_WINDOWS_RU "64-разрядная Windows 7 SP1 или новее (8, 8.1, 10, 11).")
     set(QUIZ_WINDOWS_EN "64-bit Windows 7 SP1 or later (8, 8.1, 10, 11).")
   else()
-    set(QUIZ_WINDOWS_ARCH win32)
     set(QUIZ_WINDOWS_RU "32-разрядная Windows 7 SP1 или новее (8, 8.1, 10); на 64-разрядной
 Windows эта сборка тоже работает.")
     set(QUIZ_WINDOWS_EN "32-bit Windows 7 SP1 or later (8, 8.1, 10); this build runs on 64-bit

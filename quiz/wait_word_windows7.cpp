@@ -14,8 +14,8 @@ CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
 }  // namespace
 
 // The word is checked under the lock, and the sleep lets go of the lock only once the thread is
-// asleep. A waker that changed the word takes the lock after that: before the check, and the
-// check sees the change; or after it, and its wake-up finds the sleeper asleep.
+// asleep. A waker changes the word first and takes the lock after: had it the lock before the
+// check, the check sees the change; had it the lock after, its wake-up finds the sleeper asleep.
 void waitWhileEqualWindows7(std::atomic<std::uint32_t>& word, std::uint32_t expected) {
   AcquireSRWLockExclusive(&lock);
   if (word.load(std::memory_order_relaxed) == expected) {
