@@ -43,6 +43,71 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
+# The game in the desktop's menu, for every Linux package and for cmake --install: its entry
+# (started in a terminal), its AppStream metainfo, which software centres list, and its icon in
+# the hicolor theme: the drawing itself, which every current desktop draws, and, with
+# QUIZ_ICON_PNGS, the usual PNG sizes for menus that draw no SVG. The PNGs need rsvg-convert, so a
+# plain build, which needs nothing beyond the compiler, leaves them out.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(linux ${PROJECT_SOURCE_DIR}/package/linux)
+  install(FILES ${linux}/timesquiz.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${linux}/example.c_seed_dd1c2171.timesquiz.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  install(FILES ${QUIZ_ICON_SVG} DESTINATION ${hicolor}/scalable/apps RENAME timesquiz.svg)
+  option(QUIZ_ICON_PNGS "Install the menu's icon as PNGs too (needs rsvg-convert)" OFF)
+  if(QUIZ_ICON_PNGS)
+    set(pngs)
+    foreach(size 16 22 24 32 48 64 128 256)
+      set(png ${PROJECT_BINARY_DIR}/timesquiz-${size}.png)
+      quiz_icon_png(${size} ${png})
+      list(APPEND pngs ${png})
+      install(FILES ${png} DESTINATION ${hicolor}/${size}x${size}/apps RENAME timesquiz.png)
+    endforeach()
+    add_custom_target(timesquiz_icons DEPENDS ${pngs})
+    add_dependencies(timesquiz timesquiz_icons)
+  endif()
+endif()
+
+# The download for any Linux whatever its C library, from kernel 3.2 on (as old as the C library
+# itself runs on): timesquiz-VERSION-linux-ARCH.tar.gz, one folder holding the game linked
+# statically, its manual pages, a README and the licence. The target linux_tarball makes it; a
+# build whose own game is linked otherwise builds a static one beside it for the tarball alone.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(QUIZ_LINK STREQUAL "static")
+    set(static_game timesquiz)
+  else()
+    add_executable(timesquiz_static EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/quiz/main.cpp)
+    target_link_libraries(timesquiz_static PRIVATE quiz_core)
+    quiz_link(timesquiz_static static)
+    set(static_game timesquiz_static)
+  endif()
+  set(QUIZ_TARBALL_ARCH ${CMAKE_SYSTEM_PROCESSOR}
+      CACHE STRING "The machine that the tarball's name and README give")
+  set(QUIZ_VERSION ${PROJECT_VERSION})
+  set(QUIZ_ARCH ${QUIZ_TARBALL_ARCH})
+  set(tarball_name ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${QUIZ_TARBALL_ARCH})
+  configure_file(package/linux/README tarball/README @ONLY)
+  set(folder ${PROJECT_BINARY_DIR}/tarball/${tarball_name})
+  set(tarball ${PROJECT_BINARY_DIR}/${tarball_name}.tar.gz)
+  add_custom_command(OUTPUT ${tarball}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${static_game}> ${folder}/timesquiz
+    COMMAND ${CMAKE_COMMAND} -E copy man/timesquiz.6 ${folder}/timesquiz.6
+    COMMAND ${CMAKE_COMMAND} -E copy man/ru/timesquiz.6 ${folder}/timesquiz.ru.6
+    COMMAND ${CMAKE_COMMAND} -E copy LICENSE ${PROJECT_BINARY_DIR}/tarball/README ${folder}
+    # Owned by root and not writable by others wherever it is unpacked as root.
+    COMMAND tar --sort=name --owner=0 --group=0 --numeric-owner --mode=go-w
+            "--use-compress-program=gzip -9n" -C ${PROJECT_BINARY_DIR}/tarball -cf ${tarball}
+            ${tarball_name}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DEPENDS ${static_game} man/timesquiz.6 man/ru/timesquiz.6 LICENSE
+            ${PROJECT_BINARY_DIR}/tarball/README
+    VERBATIM)
+  add_custom_target(linux_tarball DEPENDS ${tarball})
+endif()
+
 # A Debian package of what is installed: cpack -G DEB.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "multiplication table quiz against the clock, in Russian")

@@ -22,23 +22,57 @@ debs=("$build"/timesquiz_*.deb)
 deb=${debs[0]}
 [[ $deb == "$build/timesquiz_1.0_$(dpkg --print-architecture).deb" ]] || fail "package at $deb"
 
-# Exactly the game in /usr/games, its two manual pages gzipped, its copyright and changelog, each
-# owned by root and readable by all; no build or test files may slip in.
+# Exactly the game in /usr/games, its two manual pages gzipped, its copyright and changelog, its
+# menu entry, metainfo and icons, each owned by root and readable by all; no build or test files
+# may slip in.
 contents=$(dpkg-deb -c "$deb" | awk '{print $1, $2, $6}')
 expected_contents='drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/games/
 -rwxr-xr-x root/root ./usr/games/timesquiz
 drwxr-xr-x root/root ./usr/share/
+drwxr-xr-x root/root ./usr/share/applications/
+-rw-r--r-- root/root ./usr/share/applications/timesquiz.desktop
 drwxr-xr-x root/root ./usr/share/doc/
 drwxr-xr-x root/root ./usr/share/doc/timesquiz/
 -rw-r--r-- root/root ./usr/share/doc/timesquiz/changelog.gz
 -rw-r--r-- root/root ./usr/share/doc/timesquiz/copyright
+drwxr-xr-x root/root ./usr/share/icons/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/128x128/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/128x128/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/128x128/apps/timesquiz.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/16x16/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/16x16/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/16x16/apps/timesquiz.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/22x22/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/22x22/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/22x22/apps/timesquiz.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/24x24/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/24x24/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/24x24/apps/timesquiz.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/256x256/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/256x256/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/timesquiz.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/32x32/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/32x32/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/32x32/apps/timesquiz.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/48x48/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/48x48/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/48x48/apps/timesquiz.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/64x64/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/64x64/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/64x64/apps/timesquiz.png
+drwxr-xr-x root/root ./usr/share/icons/hicolor/scalable/
+drwxr-xr-x root/root ./usr/share/icons/hicolor/scalable/apps/
+-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/timesquiz.svg
 drwxr-xr-x root/root ./usr/share/man/
 drwxr-xr-x root/root ./usr/share/man/man6/
 -rw-r--r-- root/root ./usr/share/man/man6/timesquiz.6.gz
 drwxr-xr-x root/root ./usr/share/man/ru/
 drwxr-xr-x root/root ./usr/share/man/ru/man6/
--rw-r--r-- root/root ./usr/share/man/ru/man6/timesquiz.6.gz'
+-rw-r--r-- root/root ./usr/share/man/ru/man6/timesquiz.6.gz
+drwxr-xr-x root/root ./usr/share/metainfo/
+-rw-r--r-- root/root ./usr/share/metainfo/example.c_seed_dd1c2171.timesquiz.metainfo.xml'
 [[ $contents == "$expected_contents" ]] || fail "contents of the package:"$'\n'"$contents"
 
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -83,6 +117,38 @@ for page in "${!heading[@]}"; do
   width=$(LC_ALL=C.UTF-8 wc -L <<<"$text")
   ((width <= 80)) || fail "$page is $width columns wide at 80:"$'\n'"$text"
 done
+
+# The menu entry and the metainfo pass the desktop's own checks, hints and pedantic notes aside;
+# the entry names the game in both languages and starts it in a terminal, in the menu's Game and
+# Education sections.
+entry=$root/usr/share/applications/timesquiz.desktop
+desktop-file-validate "$entry" >"$work/desktop.log" 2>&1 ||
+  fail "desktop-file-validate:"$'\n'"$(cat "$work/desktop.log")"
+if grep -v ': hint: ' "$work/desktop.log" | grep -q .; then
+  fail "desktop-file-validate:"$'\n'"$(cat "$work/desktop.log")"
+fi
+for line in 'Name=Times Table Quiz' 'Name[ru]=Таблица умножения' 'Exec=timesquiz' 'Icon=timesquiz' \
+  'Terminal=true' 'Categories=Game;Education;Math;KidsGame;'; do
+  grep -qxF "$line" "$entry" || fail "the menu entry lacks $line"
+done
+for key in Comment 'Comment[ru]'; do
+  awk -F= -v key="$key" '$1 == key && $2 != "" {found = 1} END {exit !found}' "$entry" ||
+    fail "the menu entry lacks $key"
+done
+metainfo=$root/usr/share/metainfo/example.c_seed_dd1c2171.timesquiz.metainfo.xml
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.log" 2>&1 ||
+  fail "appstreamcli validate:"$'\n'"$(cat "$work/appstream.log")"
+grep -q '<launchable type="desktop-id">timesquiz.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo does not launch timesquiz.desktop"
+
+# Each PNG icon is drawn at the size its folder names; the scalable one is the game's drawing.
+for size in 16 22 24 32 48 64 128 256; do
+  png=$root/usr/share/icons/hicolor/${size}x$size/apps/timesquiz.png
+  [[ $(file -b "$png") == "PNG image data, $size x $size, "* ]] ||
+    fail "icon in ${size}x$size: $(file -b "$png")"
+done
+cmp "$source_dir/web/icon.svg" "$root/usr/share/icons/hicolor/scalable/apps/timesquiz.svg" ||
+  fail "the scalable icon is not web/icon.svg"
 
 # The copyright file, in Debian's machine-readable format, carries LICENSE's grant word for word.
 copyright=$root/usr/share/doc/timesquiz/copyright
