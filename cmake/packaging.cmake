@@ -124,6 +124,31 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The same files as an RPM, for ALT, RED OS, Fedora and the like: cpack -G RPM. Its requirements
+# come from the game's own links, as the Debian package's do. The folders that the system's
+# own packages own stay out of its file list, so that it conflicts with none of them; the
+# licence and the changelog are marked as such.
+set(CPACK_PACKAGE_VENDOR "timesquiz maintainers")
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+set(CPACK_RPM_PACKAGE_SUMMARY "Multiplication table quiz against the clock, in Russian")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
+%define _build_id_links none")
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/games /usr/share/applications
+    /usr/share/metainfo /usr/share/icons /usr/share/icons/hicolor /usr/share/man
+    /usr/share/man/man6 /usr/share/man/ru /usr/share/man/ru/man6)
+foreach(size 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 scalable)
+  list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/icons/hicolor/${size}
+       /usr/share/icons/hicolor/${size}/apps)
+endforeach()
+# Fedora and RED OS keep /usr/games out of PATH, so the RPM also has the game in /usr/bin, where
+# both the shell and the menu entry find it.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/rpm_bin_link.cmake)
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/timesquiz/copyright"
+    "%doc /usr/share/doc/timesquiz/changelog.gz")
 # The Windows download instead: cpack -G ZIP makes timesquiz-VERSION-win64.zip, one folder named
 # after the version that holds the game, the README and the licence, as text files that Windows
 # opens with a double click. Both are kept readable in the sources and written out with CRLF line
@@ -155,6 +180,21 @@ if(QUIZ_PACKAGE_TEST AND NOT WIN32)
   add_test(NAME package
     COMMAND ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
             ${CMAKE_BINARY_DIR}/package-test)
+endif()
+# The RPM, made by cpack after the Debian package, whose files it must carry too.
+if(QUIZ_PACKAGE_TEST AND NOT WIN32)
+  set_tests_properties(package PROPERTIES FIXTURES_SETUP debian_package)
+  add_test(NAME rpm
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/rpm_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+            ${CMAKE_BINARY_DIR}/rpm-test ${CMAKE_SYSTEM_PROCESSOR})
+  set_tests_properties(rpm PROPERTIES FIXTURES_REQUIRED debian_package)
+endif()
+# The download for older systems, which the build made, looked through and played in a chroot of
+# an older Debian (root, debootstrap and a mirror are needed), kept in the build folder.
+if(QUIZ_PACKAGE_TEST AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  add_test(NAME linux_tarball
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/tarball_test.sh ${tarball} 3.2.0
+            ${CMAKE_BINARY_DIR}/tarball-test ${CMAKE_BINARY_DIR}/old-debian)
 endif()
 # The Windows download, made by cpack and looked through: the windows preset's test run makes it.
 if(WIN32 AND BUILD_TESTING)

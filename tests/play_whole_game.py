@@ -34,7 +34,9 @@ class Game:
 
     def fail(self, why):
         self.process.kill()
-        sys.exit(f"play: {why}\nthe game showed: {self.shown.decode(errors='replace')!r}")
+        errors = self.process.stderr.read().decode(errors="replace")
+        sys.exit(f"play: {why}\nthe game showed: {self.shown.decode(errors='replace')!r}"
+                 f"\nand on standard error: {errors!r}")
 
     def more(self):
         """Waits for the game's next output; False once its output has ended."""
@@ -46,17 +48,17 @@ class Game:
         self.shown += chunk
         return bool(chunk)
 
-    def expect(self, regex):
-        """The match of regex (bytes) at the start of what the game shows next."""
+    def expect(self, regex, what=None):
+        """The match of regex (bytes) at the start of what the game shows next, which is what."""
         # Every text the game shows ends in fixed characters, so a match is whole once found.
         while not (match := regex.match(self.unread)):
             if not self.more():
-                self.fail(f"expected {regex.pattern!r}")
+                self.fail(f"expected {what or regex.pattern.decode()!r}")
         self.unread = self.unread[match.end():]
         return match
 
     def expect_text(self, text):
-        self.expect(re.compile(re.escape(text.encode())))
+        self.expect(re.compile(re.escape(text.encode())), text)
 
     def type_line(self, line):
         self.process.stdin.write(line.encode() + b"\n")
