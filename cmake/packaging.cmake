@@ -189,6 +189,14 @@ if(QUIZ_PACKAGE_TEST AND NOT WIN32)
             ${CMAKE_BINARY_DIR}/rpm-test ${CMAKE_SYSTEM_PROCESSOR})
   set_tests_properties(rpm PROPERTIES FIXTURES_REQUIRED debian_package)
 endif()
+# The Debian package's menu entry, started on a display of Xvfb's in a terminal window and played
+# there by keys; the window's picture at the banner is kept in the build folder.
+if(QUIZ_PACKAGE_TEST AND NOT WIN32)
+  add_test(NAME desktop_entry
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/desktop_entry_test.sh ${CMAKE_BINARY_DIR}
+            ${CMAKE_BINARY_DIR}/desktop-entry-test ${CMAKE_BINARY_DIR}/desktop-entry.png)
+  set_tests_properties(desktop_entry PROPERTIES FIXTURES_REQUIRED debian_package)
+endif()
 # The download for older systems, which the build made, looked through and played in a chroot of
 # an older Debian (root, debootstrap and a mirror are needed), kept in the build folder.
 if(QUIZ_PACKAGE_TEST AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
