@@ -64,6 +64,8 @@ if [[ ! -e $old_root/.whole ]]; then
   rm -rf "$old_root"
   debootstrap --variant=minbase "$release" "$old_root" "${mirror:-http://deb.debian.org/debian}" \
     >"$work/debootstrap.log" 2>&1 || fail "debootstrap:"$'\n'"$(tail -n 20 "$work/debootstrap.log")"
+  # The packages it was made from are of no more use, and would only fill the build folder.
+  rm -f "$old_root"/var/cache/apt/archives/*.deb
   touch "$old_root/.whole"
 fi
 libc=$(chroot "$old_root" getconf GNU_LIBC_VERSION)
