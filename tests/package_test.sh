@@ -5,7 +5,7 @@
 set -euo pipefail
 cpack=$1 build=$2 work=$3
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-rm -rf "$work" "$build"/timesquiz_*.deb
+rm -rf "$work"
 mkdir -p "$work/root"
 
 fail() {
@@ -13,14 +13,9 @@ fail() {
   exit 1
 }
 
-if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$build" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  fail "cpack failed"
-fi
-debs=("$build"/timesquiz_*.deb)
-((${#debs[@]} == 1)) || fail "expected one package, found: ${debs[*]}"
-deb=${debs[0]}
-[[ $deb == "$build/timesquiz_1.0_$(dpkg --print-architecture).deb" ]] || fail "package at $deb"
+source "$source_dir/tests/cpack_package.sh"
+deb=$build/timesquiz_1.0_$(dpkg --print-architecture).deb
+make_package DEB 'timesquiz_*.deb' "$(basename "$deb")"
 
 # Exactly the game in /usr/games, its two manual pages gzipped, its copyright and changelog, its
 # menu entry, metainfo and icons, each owned by root and readable by all; no build or test files

@@ -5,7 +5,7 @@
 set -euo pipefail
 cpack=$1 build=$2 work=$3 arch=$4
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-rm -rf "$work" "$build"/timesquiz-*.rpm
+rm -rf "$work"
 mkdir -p "$work"
 
 fail() {
@@ -13,14 +13,9 @@ fail() {
   exit 1
 }
 
-if ! "$cpack" -G RPM --config "$build/CPackConfig.cmake" -B "$build" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  fail "cpack failed"
-fi
-rpms=("$build"/timesquiz-*.rpm)
-((${#rpms[@]} == 1)) || fail "expected one package, found: ${rpms[*]}"
-package=${rpms[0]}
-[[ $package == "$build/timesquiz-1.0-1.$arch.rpm" ]] || fail "package at $package"
+source "$source_dir/tests/cpack_package.sh"
+package=$build/timesquiz-1.0-1.$arch.rpm
+make_package RPM 'timesquiz-*.rpm' "$(basename "$package")"
 
 # rpmlint finds no error but the signature, which a distribution's build service adds.
 rpmlint "$package" >"$work/rpmlint.log" 2>&1 || true
