@@ -33,7 +33,8 @@ for ((i = 0; i < stall * 10; ++i)); do
   sleep 0.1
 done
 [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 
 # The desktop finds the entry among its data folders and the game on PATH, as an installed
 # package has them. xterm logs what the game shows, which is how the keys know the questions,
@@ -55,6 +56,7 @@ terminal=$(xdotool getwindowpid "$window")
 xdotool windowfocus --sync "$window"
 
 # The game's texts, as shell variables of the same names.
+banner='' startPrompt='' won='' exitPrompt=''
 eval "$(python3 -c 'import json, shlex, sys
 texts = json.load(open(sys.argv[1], encoding="utf-8"))
 for name in ("banner", "startPrompt", "won", "exitPrompt"):
