@@ -1,6 +1,6 @@
-# shellcheck shell=bash disable=SC2154
 # What the tests of cpack's Linux packages share, sourced by them once they have set cpack, build,
 # work and fail.
+# shellcheck shell=bash disable=SC2154
 
 # Makes the one package of GENERATOR with cpack from the build tree, after taking away any that
 # match PATTERN (a glob in the build tree), and checks that it lands at BUILD/NAME.
