@@ -45,8 +45,12 @@ cmp "$source_dir/LICENSE" "$folder/LICENSE" || fail "LICENSE differs from the pr
 readme=$folder/README
 grep -qF "tar -xzf $name.tar.gz" "$readme" || fail "the README does not unpack $name.tar.gz"
 grep -qF "./$name/timesquiz" "$readme" || fail "the README does not start ./$name/timesquiz"
-grep -qF 'man -l timesquiz.6' "$readme" || fail "the README does not name timesquiz.6"
-grep -qF 'man -l timesquiz.ru.6' "$readme" || fail "the README does not name timesquiz.ru.6"
+for page in timesquiz.6 timesquiz.ru.6; do
+  grep -qF "man -l $name/$page" "$readme" || fail "the README does not show $page"
+done
+grep -qF "install -D $name/timesquiz ~/.local/bin/timesquiz" "$readme" ||
+  fail "the README does not install the game"
+grep -qF "kernel ${kernel%.0} or newer" "$readme" || fail "the README does not promise kernel $kernel"
 grep -q '@' "$readme" && fail "the README has a placeholder left: $(grep '@' "$readme")"
 width=$(LC_ALL=C.UTF-8 wc -L <"$readme")
 ((width <= 80)) || fail "the README is $width columns wide"
