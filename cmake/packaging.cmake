@@ -139,6 +139,8 @@ set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
 set(CPACK_RPM_PACKAGE_LICENSE MIT)
 set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+# A cross build's RPM is for the machine it builds for, not the one it builds on.
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_RPM_PACKAGE_SUMMARY "Multiplication table quiz against the clock, in Russian")
 set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
@@ -192,7 +194,7 @@ if(QUIZ_PACKAGE_TEST AND NOT WIN32)
   set_tests_properties(package PROPERTIES FIXTURES_SETUP debian_package)
   add_test(NAME rpm
     COMMAND ${PROJECT_SOURCE_DIR}/tests/rpm_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
-            ${CMAKE_BINARY_DIR}/rpm-test ${CMAKE_SYSTEM_PROCESSOR})
+            ${CMAKE_BINARY_DIR}/rpm-test ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(rpm PROPERTIES FIXTURES_REQUIRED debian_package)
 endif()
 # The Debian package's menu entry, started on a display of Xvfb's in a terminal window and played
@@ -208,7 +210,7 @@ endif()
 if(QUIZ_PACKAGE_TEST AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_test(NAME linux_tarball
     COMMAND ${PROJECT_SOURCE_DIR}/tests/tarball_test.sh ${tarball} 3.2.0
-            ${CMAKE_BINARY_DIR}/tarball-test ${CMAKE_BINARY_DIR}/old-debian)
+            ${CMAKE_BINARY_DIR}/tarball-test chroot ${CMAKE_BINARY_DIR}/old-debian)
 endif()
 # The Windows download, made by cpack and looked through: the windows preset's test run makes it.
 if(WIN32 AND BUILD_TESTING)

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The RPM: made by cpack from a build tree, checked by rpmlint, compared with the Debian package
 # the package test made, installed into a scratch root, played from there and removed again.
-# Usage: rpm_test.sh CPACK BUILD_DIR WORK_DIR RPM_ARCH; the package lands in BUILD_DIR.
+# Usage: rpm_test.sh CPACK BUILD_DIR WORK_DIR RPM_ARCH [EMULATOR...]; the package lands in
+# BUILD_DIR; another machine's game is played under EMULATOR, the emulator and its options.
 set -euo pipefail
 cpack=$1 build=$2 work=$3 arch=$4
+shift 4
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 rm -rf "$work"
 mkdir -p "$work"
@@ -46,7 +48,10 @@ root=$work/root
 # Debian's rpm keeps its database in root's home; the scratch root's is where an RPM system has it.
 inroot() { rpm --root "$root" --dbpath /var/lib/rpm "$@" 2> >(grep -v '^rpm: ' >&2); }
 inroot --initdb
-inroot --nodeps -i "$package" || fail "rpm -i failed"
+# rpm installs another machine's package only when told to.
+options=(--nodeps)
+[[ $arch == "$(uname -m)" ]] || options+=(--ignorearch)
+inroot "${options[@]}" -i "$package" || fail "rpm -i failed"
 [[ $(inroot -q timesquiz) == "timesquiz-1.0-1.$arch" ]] || fail "not installed"
 dpkg-deb -x "$build"/timesquiz_1.0_*.deb "$work/deb"
 [[ $(readlink "$root/usr/bin/timesquiz") == ../games/timesquiz ]] ||
@@ -57,8 +62,9 @@ diff -r --exclude=rpm --exclude=bin "$work/deb/usr" "$root/usr" >"$work/diff.log
   -e /usr/share/icons -e /usr/games -e /usr/bin) == 0 ]] || fail "the RPM owns a system folder"
 
 # Found by its name in the scratch root's /usr/bin, the game plays a whole game.
-PATH=$root/usr/bin:$PATH python3 "$source_dir/tests/play_whole_game.py" \
-  "$source_dir/tests/game_texts.json" timesquiz || fail "the game from the scratch root"
+game=$(PATH=$root/usr/bin command -v timesquiz) || fail "no timesquiz in /usr/bin"
+python3 "$source_dir/tests/play_whole_game.py" "$source_dir/tests/game_texts.json" "$@" "$game" ||
+  fail "the game from the scratch root"
 
 inroot -e timesquiz || fail "rpm -e failed"
 left=$(find "$root" -not -type d -not -path "$root/var/lib/rpm*")

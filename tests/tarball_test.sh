@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The download for older systems: looked through, then a whole game played with its game in a
-# chroot of an older Debian, whose C library is older than the Debian package's game needs.
-# Usage: tarball_test.sh TARBALL KERNEL WORK_DIR OLD_ROOT
+# chroot of an older Debian, whose C library is older than the Debian package's game needs, or,
+# for another machine's, under the emulator.
+# Usage: tarball_test.sh TARBALL KERNEL WORK_DIR chroot OLD_ROOT
+#        tarball_test.sh TARBALL KERNEL WORK_DIR emulator COMMAND...
 #   KERNEL: the oldest kernel the game must say it runs on, as its ELF note gives it (3.2.0);
-#   OLD_ROOT: where the older Debian is bootstrapped once and then kept, as it takes half a minute.
+#   OLD_ROOT: where the older Debian is bootstrapped once and then kept, as it takes half a minute;
+#   COMMAND: the emulator that runs the game, with its options.
 set -euo pipefail
-tarball=$1 kernel=$2 work=$3 old_root=$4
+tarball=$1 kernel=$2 work=$3 place=$4
+shift 4
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 # The older release: Debian 11, whose C library (2.31) lacks the 2.34 that the package's game needs.
 release=bullseye
@@ -59,6 +63,17 @@ for page in timesquiz.6 timesquiz.ru.6; do
   [[ -z $warnings ]] || fail "$page renders with warnings:"$'\n'"$warnings"
 done
 
+play() {
+  python3 "$source_dir/tests/play_whole_game.py" "$source_dir/tests/game_texts.json" "$@"
+}
+if [[ $place == emulator ]]; then
+  play "$@" "$folder/timesquiz" || fail "the game under $*"
+  echo "tarball test: $tarball passed under $*"
+  exit 0
+fi
+[[ $place == chroot ]] || fail "no place to play: $place"
+old_root=$1
+
 # The older Debian, minimal, from the mirror this machine's own packages come from; made once
 # and kept, and made again only if a run was cut short before it was whole.
 ((EUID == 0)) || fail "a chroot needs root"
@@ -78,6 +93,5 @@ libc=$(chroot "$old_root" getconf GNU_LIBC_VERSION)
 # Unpacked there as its README says, the game plays a whole game.
 rm -rf "$old_root/tmp/$name"
 tar -xzf "$tarball" -C "$old_root/tmp"
-python3 "$source_dir/tests/play_whole_game.py" "$source_dir/tests/game_texts.json" \
-  chroot "$old_root" "/tmp/$name/timesquiz" || fail "the game in Debian 11's chroot"
-echo "tarball test: $tarball passed"
+play chroot "$old_root" "/tmp/$name/timesquiz" || fail "the game in Debian 11's chroot"
+echo "tarball test: $tarball passed in Debian 11's chroot"
