@@ -205,12 +205,24 @@ if(QUIZ_PACKAGE_TEST AND NOT WIN32)
             ${CMAKE_BINARY_DIR}/desktop-entry-test ${CMAKE_BINARY_DIR}/desktop-entry.png)
   set_tests_properties(desktop_entry PROPERTIES FIXTURES_REQUIRED debian_package)
 endif()
-# The download for older systems, which the build made, looked through and played in a chroot of
-# an older Debian (root, debootstrap and a mirror are needed), kept in the build folder.
+# The download for older systems, which the build made, looked through and played: in a chroot of
+# an older Debian (root, debootstrap and a mirror are needed), kept in the build folder, or, from
+# a cross build, under its emulator. Its game must say it runs on the oldest kernel its C library
+# runs on.
 if(QUIZ_PACKAGE_TEST AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(CMAKE_CROSSCOMPILING)
+    set(place emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  else()
+    set(place chroot ${CMAKE_BINARY_DIR}/old-debian)
+  endif()
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(kernel 3.7.0)
+  else()
+    set(kernel 3.2.0)
+  endif()
   add_test(NAME linux_tarball
-    COMMAND ${PROJECT_SOURCE_DIR}/tests/tarball_test.sh ${tarball} 3.2.0
-            ${CMAKE_BINARY_DIR}/tarball-test chroot ${CMAKE_BINARY_DIR}/old-debian)
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/tarball_test.sh ${tarball} ${kernel}
+            ${CMAKE_BINARY_DIR}/tarball-test ${place})
 endif()
 # The Windows download, made by cpack and looked through: the windows preset's test run makes it.
 if(WIN32 AND BUILD_TESTING)
