@@ -41,6 +41,13 @@ if(NOT WIN32)
   configure_file(package/copyright.in doc/copyright @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # The lintian tags a package keeps on purpose, each with its reason, in a file a preset names.
+  set(QUIZ_LINTIAN_OVERRIDES "" CACHE FILEPATH "lintian's overrides for the Debian package")
+  if(QUIZ_LINTIAN_OVERRIDES)
+    install(FILES ${QUIZ_LINTIAN_OVERRIDES} RENAME ${PROJECT_NAME}
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
+  endif()
 endif()
 
 # The game in the desktop's menu, for every Linux package and for cmake --install: its entry
@@ -181,13 +188,14 @@ include(CPack)
 
 # The Debian package, made by cpack, unpacked, checked by lintian and played. It needs dpkg-dev,
 # man-db and lintian beyond the build's own tools, so it runs only on request (the package
-# preset, which builds no test program: cpack builds every target before it packs).
+# presets, which build no test program: cpack builds every target before it packs). A cross
+# build's preset names the package's architecture; its game is played under the emulator.
 option(QUIZ_PACKAGE_TEST "test the Debian package" OFF)
 if(QUIZ_PACKAGE_TEST AND NOT WIN32)
   enable_testing()
   add_test(NAME package
     COMMAND ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
-            ${CMAKE_BINARY_DIR}/package-test)
+            ${CMAKE_BINARY_DIR}/package-test ${QUIZ_LINK} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
 endif()
 # The RPM, made by cpack after the Debian package, whose files it must carry too.
 if(QUIZ_PACKAGE_TEST AND NOT WIN32)
