@@ -231,6 +231,11 @@ if(QUIZ_PACKAGE_TEST AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   add_test(NAME linux_tarball
     COMMAND ${PROJECT_SOURCE_DIR}/tests/tarball_test.sh ${tarball} ${kernel}
             ${CMAKE_BINARY_DIR}/tarball-test ${place})
+  # Bootstrapping the older Debian downloads 36 MB, half a minute here; a slow mirror may take
+  # minutes and still be making progress.
+  if(NOT CMAKE_CROSSCOMPILING)
+    set_tests_properties(linux_tarball PROPERTIES TIMEOUT 900)
+  endif()
 endif()
 # The Windows download, made by cpack and looked through: the windows preset's test run makes it.
 if(WIN32 AND BUILD_TESTING)
