@@ -63,9 +63,10 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
   install(FILES ${QUIZ_ICON_SVG} DESTINATION ${hicolor}/scalable/apps RENAME timesquiz.svg)
   option(QUIZ_ICON_PNGS "Install the menu's icon as PNGs too (needs rsvg-convert)" OFF)
+  set(quiz_icon_sizes 16 22 24 32 48 64 128 256)
   if(QUIZ_ICON_PNGS)
     set(pngs)
-    foreach(size 16 22 24 32 48 64 128 256)
+    foreach(size ${quiz_icon_sizes})
       set(png ${PROJECT_BINARY_DIR}/timesquiz-${size}.png)
       quiz_icon_png(${size} ${png})
       list(APPEND pngs ${png})
@@ -131,8 +132,8 @@ another, times every answer to the millisecond and scores it by speed: up to
 shows how many questions it asked, how many answers were wrong (if any), and
 the total and average time. All its texts are in Russian.
 
-The package holds the game, timesquiz, and its manual page in English and in
-Russian.")
+The package holds the game, timesquiz, its manual page in English and in
+Russian, and its entry in the desktop's menu, which opens it in a terminal.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -155,10 +156,12 @@ set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/games /usr/share/applications
     /usr/share/metainfo /usr/share/icons /usr/share/icons/hicolor /usr/share/man
     /usr/share/man/man6 /usr/share/man/ru /usr/share/man/ru/man6)
-foreach(size 16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256 scalable)
-  list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/icons/hicolor/${size}
-       /usr/share/icons/hicolor/${size}/apps)
+foreach(size ${quiz_icon_sizes})
+  list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+       /usr/share/icons/hicolor/${size}x${size} /usr/share/icons/hicolor/${size}x${size}/apps)
 endforeach()
+list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/icons/hicolor/scalable
+     /usr/share/icons/hicolor/scalable/apps)
 # Fedora and RED OS keep /usr/games out of PATH, so the RPM also has the game in /usr/bin, where
 # both the shell and the menu entry find it.
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/rpm_bin_link.cmake)
