@@ -41,6 +41,85 @@ if(NOT WIN32)
   configure_file(package/copyright.in doc/copyright @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+  # The lintian tags a package keeps on purpose, each with its reason, in a file a preset names.
+  set(QUIZ_LINTIAN_OVERRIDES "" CACHE FILEPATH "lintian's overrides for the Debian package")
+  if(QUIZ_LINTIAN_OVERRIDES)
+    install(FILES ${QUIZ_LINTIAN_OVERRIDES} RENAME ${PROJECT_NAME}
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
+  endif()
+endif()
+
+# The game in the desktop's menu, for every Linux package and for cmake --install: its entry
+# (started in a terminal), its AppStream metainfo, which software centres list, and its icon in
+# the hicolor theme: the drawing itself, which every current desktop draws, and, with
+# QUIZ_ICON_PNGS, the usual PNG sizes for menus that draw no SVG. The PNGs need rsvg-convert, so a
+# plain build, which needs nothing beyond the compiler, leaves them out.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(linux ${PROJECT_SOURCE_DIR}/package/linux)
+  install(FILES ${linux}/timesquiz.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${linux}/example.c_seed_dd1c2171.timesquiz.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  set(hicolor ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+  install(FILES ${QUIZ_ICON_SVG} DESTINATION ${hicolor}/scalable/apps RENAME timesquiz.svg)
+  option(QUIZ_ICON_PNGS "Install the menu's icon as PNGs too (needs rsvg-convert)" OFF)
+  set(quiz_icon_sizes 16 22 24 32 48 64 128 256)
+  if(QUIZ_ICON_PNGS)
+    set(pngs)
+    foreach(size ${quiz_icon_sizes})
+      set(png ${PROJECT_BINARY_DIR}/timesquiz-${size}.png)
+      quiz_icon_png(${size} ${png})
+      list(APPEND pngs ${png})
+      install(FILES ${png} DESTINATION ${hicolor}/${size}x${size}/apps RENAME timesquiz.png)
+    endforeach()
+    add_custom_target(timesquiz_icons DEPENDS ${pngs})
+    add_dependencies(timesquiz timesquiz_icons)
+  endif()
+endif()
+
+# The download for any Linux whatever its C library, from kernel 3.2 on (as old as the C library
+# itself runs on): timesquiz-VERSION-linux-ARCH.tar.gz, one folder holding the game linked
+# statically, its manual pages, a README and the licence. The target linux_tarball makes it; a
+# build whose own game is linked otherwise builds a static one beside it for the tarball alone.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(QUIZ_LINK STREQUAL "static")
+    set(static_game timesquiz)
+  else()
+    add_executable(timesquiz_static EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/quiz/main.cpp)
+    target_link_libraries(timesquiz_static PRIVATE quiz_core)
+    quiz_link(timesquiz_static static)
+    set(static_game timesquiz_static)
+  endif()
+  set(QUIZ_TARBALL_ARCH ${CMAKE_SYSTEM_PROCESSOR}
+      CACHE STRING "The machine that the tarball's name and README give")
+  set(QUIZ_VERSION ${PROJECT_VERSION})
+  set(QUIZ_ARCH ${QUIZ_TARBALL_ARCH})
+  # The oldest kernel the C library runs on, which its README promises: 64-bit ARM came in 3.7.
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(QUIZ_KERNEL 3.7)
+  else()
+    set(QUIZ_KERNEL 3.2)
+  endif()
+  set(tarball_name ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${QUIZ_TARBALL_ARCH})
+  configure_file(package/linux/README tarball/README @ONLY)
+  set(folder ${PROJECT_BINARY_DIR}/tarball/${tarball_name})
+  set(tarball ${PROJECT_BINARY_DIR}/${tarball_name}.tar.gz)
+  add_custom_command(OUTPUT ${tarball}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${static_game}> ${folder}/timesquiz
+    COMMAND ${CMAKE_COMMAND} -E copy man/timesquiz.6 ${folder}/timesquiz.6
+    COMMAND ${CMAKE_COMMAND} -E copy man/ru/timesquiz.6 ${folder}/timesquiz.ru.6
+    COMMAND ${CMAKE_COMMAND} -E copy LICENSE ${PROJECT_BINARY_DIR}/tarball/README ${folder}
+    # Owned by root and not writable by others wherever it is unpacked as root.
+    COMMAND tar --sort=name --owner=0 --group=0 --numeric-owner --mode=go-w
+            "--use-compress-program=gzip -9n" -C ${PROJECT_BINARY_DIR}/tarball -cf ${tarball}
+            ${tarball_name}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    DEPENDS ${static_game} man/timesquiz.6 man/ru/timesquiz.6 LICENSE
+            ${PROJECT_BINARY_DIR}/tarball/README
+    VERBATIM)
+  add_custom_target(linux_tarball DEPENDS ${tarball})
 endif()
 
 # A Debian package of what is installed: cpack -G DEB.
@@ -53,12 +132,41 @@ another, times every answer to the millisecond and scores it by speed: up to
 shows how many questions it asked, how many answers were wrong (if any), and
 the total and average time. All its texts are in Russian.
 
-The package holds the game, timesquiz, and its manual page in English and in
-Russian.")
+The package holds the game, timesquiz, its manual page in English and in
+Russian, and its entry in the desktop's menu, which opens it in a terminal.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The same files as an RPM, for ALT, RED OS, Fedora and the like: cpack -G RPM. Its requirements
+# come from the game's own links, as the Debian package's do. The folders that the system's
+# own packages own stay out of its file list, so that it conflicts with none of them; the
+# licence and the changelog are marked as such.
+set(CPACK_PACKAGE_VENDOR "timesquiz maintainers")
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_RPM_PACKAGE_GROUP Amusements/Games)
+set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
+# A cross build's RPM is for the machine it builds for, not the one it builds on.
+set(CPACK_RPM_PACKAGE_ARCHITECTURE ${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_RPM_PACKAGE_SUMMARY "Multiplication table quiz against the clock, in Russian")
+set(CPACK_RPM_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+set(CPACK_RPM_SPEC_MORE_DEFINE "%define packager ${CPACK_PACKAGE_CONTACT}
+%define _build_id_links none")
+set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/games /usr/share/applications
+    /usr/share/metainfo /usr/share/icons /usr/share/icons/hicolor /usr/share/man
+    /usr/share/man/man6 /usr/share/man/ru /usr/share/man/ru/man6)
+foreach(size ${quiz_icon_sizes})
+  list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION
+       /usr/share/icons/hicolor/${size}x${size} /usr/share/icons/hicolor/${size}x${size}/apps)
+endforeach()
+list(APPEND CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/share/icons/hicolor/scalable
+     /usr/share/icons/hicolor/scalable/apps)
+# Fedora and RED OS keep /usr/games out of PATH, so the RPM also has the game in /usr/bin, where
+# both the shell and the menu entry find it.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/rpm_bin_link.cmake)
+set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/timesquiz/copyright"
+    "%doc /usr/share/doc/timesquiz/changelog.gz")
 # The Windows download instead: cpack -G ZIP makes timesquiz-VERSION-win64.zip, or -win32.zip
 # from a 32-bit build, one folder named after the version and the architecture that holds the
 # game, the README and the licence, as text files that Windows opens with a double click. Both
@@ -101,13 +209,56 @@ include(CPack)
 
 # The Debian package, made by cpack, unpacked, checked by lintian and played. It needs dpkg-dev,
 # man-db and lintian beyond the build's own tools, so it runs only on request (the package
-# preset, which builds no test program: cpack builds every target before it packs).
+# presets). cpack builds every target before it packs, so the package presets build no test
+# program, but for the armhf one: its ARMv6 game, which no other preset builds, is the one the
+# whole suite plays on the emulator's ARMv6 processor. A cross build's preset names the package's
+# architecture; its game is played under the emulator.
 option(QUIZ_PACKAGE_TEST "test the Debian package" OFF)
 if(QUIZ_PACKAGE_TEST AND NOT WIN32)
   enable_testing()
   add_test(NAME package
     COMMAND ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
-            ${CMAKE_BINARY_DIR}/package-test)
+            ${CMAKE_BINARY_DIR}/package-test ${QUIZ_LINK} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
+endif()
+# The RPM, made by cpack after the Debian package, whose files it must carry too.
+if(QUIZ_PACKAGE_TEST AND NOT WIN32)
+  set_tests_properties(package PROPERTIES FIXTURES_SETUP debian_package)
+  add_test(NAME rpm
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/rpm_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
+            ${CMAKE_BINARY_DIR}/rpm-test ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(rpm PROPERTIES FIXTURES_REQUIRED debian_package)
+endif()
+# The Debian package's menu entry, started on a display of Xvfb's in a terminal window and played
+# there by keys; the window's picture at the banner is kept in the build folder.
+if(QUIZ_PACKAGE_TEST AND NOT WIN32)
+  add_test(NAME desktop_entry
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/desktop_entry_test.sh ${CMAKE_BINARY_DIR}
+            ${CMAKE_BINARY_DIR}/desktop-entry-test ${CMAKE_BINARY_DIR}/desktop-entry.png)
+  set_tests_properties(desktop_entry PROPERTIES FIXTURES_REQUIRED debian_package)
+endif()
+# The download for older systems, which the build made, looked through and played: in a chroot of
+# an older Debian (root, debootstrap and a mirror are needed), kept in the build folder, or, from
+# a cross build, under its emulator. Its game must say it runs on the oldest kernel its C library
+# runs on.
+if(QUIZ_PACKAGE_TEST AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  if(CMAKE_CROSSCOMPILING)
+    set(place emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  else()
+    set(place chroot ${CMAKE_BINARY_DIR}/old-debian)
+  endif()
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(kernel 3.7.0)
+  else()
+    set(kernel 3.2.0)
+  endif()
+  add_test(NAME linux_tarball
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/tarball_test.sh ${tarball} ${kernel}
+            ${CMAKE_BINARY_DIR}/tarball-test ${place})
+  # Bootstrapping the older Debian downloads 36 MB, half a minute here; a slow mirror may take
+  # minutes and still be making progress.
+  if(NOT CMAKE_CROSSCOMPILING)
+    set_tests_properties(linux_tarball PROPERTIES TIMEOUT 900)
+  endif()
 endif()
 # The Windows download, made by cpack and looked through: the windows presets' test runs make it.
 # And the game's header and imports, which say whether Windows 7 starts it.
