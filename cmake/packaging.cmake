@@ -209,10 +209,10 @@ include(CPack)
 
 # The Debian package, made by cpack, unpacked, checked by lintian and played. It needs dpkg-dev,
 # man-db and lintian beyond the build's own tools, so it runs only on request (the package
-# presets). cpack builds every target before it packs, so the package presets build no test
-# program, but for the armhf one: its ARMv6 game, which no other preset builds, is the one the
-# whole suite plays on the emulator's ARMv6 processor. A cross build's preset names the package's
-# architecture; its game is played under the emulator.
+# presets). Since cpack builds every target before it packs, those presets build no test
+# program, but for package-armhf: no other preset builds its ARMv6 game, so the whole suite plays
+# it there, on the emulator's ARMv6 processor. A cross build's preset names the package's
+# architecture, and its game is played under the emulator.
 option(QUIZ_PACKAGE_TEST "test the Debian package" OFF)
 if(QUIZ_PACKAGE_TEST AND NOT WIN32)
   enable_testing()
