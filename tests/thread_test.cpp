@@ -7,12 +7,11 @@
 
 namespace {
 
-// No system can give a thread a stack of seven eighths of its whole address space (a whole number
-// of pages of any size): the program and its libraries already sit somewhere in it, and a 32-bit
-// program on a 64-bit kernel, which has all 4 GiB, keeps its own image, heap and libraries in the
-// remaining eighth at most by chance. Half of it is no such stack: that program is given 2 GiB.
-// The whole space less a page is not one either: Wine aborts on such a reservation rather than
-// refuse it.
+// No system can give a thread a stack of seven eighths of its address space (cut to a whole number
+// of pages of any size): even a 32-bit program on a 64-bit kernel, which has all 4 GiB, would need
+// 3.5 GiB in one free run beside its own image, heap, libraries and main stack. Half of it is no
+// such stack, as that program is given 2 GiB; nor is the whole space less a page, on which Wine
+// aborts rather than refuse.
 TEST(Thread, AStackTheSystemCannotGiveIsRefused) {
   const taskBody never = [](void* /*argument*/) { ADD_FAILURE() << "a refused thread ran"; };
   constexpr std::size_t wholeAddressSpace = std::numeric_limits<std::size_t>::max();
