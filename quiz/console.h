@@ -5,10 +5,10 @@
 
 // Makes the interrupt (Ctrl+C) end the process at once with exit status 2, whatever it is
 // doing, and keeps a closed output or a file at its size limit from killing the process. A
-// console that reads keys one by one is set to read lines, with echo, and gets its own mode back
-// when the process ends, however it ends. On Windows it also finds out, once, whether standard
-// input and output are consoles. Call first, before any write or read and before starting any
-// thread.
+// console that reads keys one by one is set to read lines, with echo and Ctrl+C as the interrupt,
+// and gets its own mode back when the process ends, however it ends (on Windows, so is a console
+// that lacks any one of the three). On Windows it also finds out, once, whether standard input
+// and output are consoles. Call first, before any write or read and before starting any thread.
 void setUpConsole();
 
 // Writes text to standard output in one write, finishing it if the system takes it in pieces.
