@@ -90,6 +90,8 @@ void writeStdout(std::string_view text) {
   }
 }
 
+void tellScore(std::int64_t /*score*/, std::int64_t /*goal*/) {}
+
 int readStdinByte() {
   for (;;) {
     unsigned char byte = 0;
