@@ -4,7 +4,8 @@
 # the top folder's.
 
 # Who answers for the package, named in its copyright file too.
-set(CPACK_PACKAGE_CONTACT "timesquiz maintainers <maintainers@users.noreply.c-seed-dd1c2171.example>")
+set(CPACK_PACKAGE_CONTACT
+  "timesquiz maintainers <maintainers@users.noreply.c-seed-dd1c2171.example>")
 
 # The manual, in section 6 with the other games, in English and in Russian; the copyright, which
 # carries LICENSE, and the changelog. Pages and changelog are gzipped, as Debian wants them, with

@@ -5,8 +5,6 @@
 #include <emscripten/em_macros.h>
 
 #include "console.h"
-#include "goal.h"
-#include "score.h"
 
 // The page's calls, on the Module object that the page hands to createQuiz. EM_JS makes each a C
 // function of its own name, so they stand outside any namespace.
@@ -21,26 +19,19 @@ EM_ASYNC_JS(void, awaitInput, (), { await Module.inputArrives(); });
 EM_JS(void, writeTerminal, (const char* text, unsigned long size),
       { Module.writeTerminal(HEAPU8.slice(text, text + size)); });
 
-// The scoring, for the page to show the score as the game counts it from the verdicts it writes:
-// the goal, what a wrong answer costs and how its verdict begins, and each verdict word's points.
-EM_JS(void, tellGoal, (int goal, int wrongPoints, const char* wrongVerdict, unsigned long size), {
-  Module.goalIs(goal, wrongPoints, UTF8ToString(wrongVerdict, size));
-});
-EM_JS(void, tellGrade, (const char* word, unsigned long size, int points),
-      { Module.gradeIs(UTF8ToString(word, size), points); });
+// A score stays far inside the range a JavaScript number holds exactly.
+EM_JS(void, showScore, (double score, double goal), { Module.scoreIs(score, goal); });
 
 // The page owns the interrupt: it can come only while the game waits for input, the one time the
 // page runs, and the page ends the game there by dropping it, as a process killed in a read, with
 // exit status 2.
-void setUpConsole() {
-  tellGoal(static_cast<int>(goalScore), static_cast<int>(wrongPoints), wrongVerdict.data(),
-           wrongVerdict.size());
-  for (const gradingRow& row : gradingTable) {
-    tellGrade(row.earned.word.data(), row.earned.word.size(), static_cast<int>(row.earned.points));
-  }
-}
+void setUpConsole() {}
 
 void writeStdout(std::string_view text) { writeTerminal(text.data(), text.size()); }
+
+void tellScore(std::int64_t score, std::int64_t goal) {
+  showScore(static_cast<double>(score), static_cast<double>(goal));
+}
 
 int readStdinByte() {
   for (;;) {

@@ -164,6 +164,8 @@ void writeStdout(std::string_view text) {
   }
 }
 
+void tellScore(std::int64_t /*score*/, std::int64_t /*goal*/) {}
+
 int readStdinByte() {
   if (standard.inIsConsole) return readConsoleByte(standard.in);
   // A pipe or a file gives its bytes untouched: a carriage return and 0x1A are the reading

@@ -57,13 +57,14 @@ int main() {
   if (!startThread(produceOperands, &randInt, producerStackBytes)) own = startOperandSource();
   const auto operand = [&] { return own ? nextOperand(*own) : receive(randInt); };
 
+  quizStats stats;
+  tellScore(stats.score, goalScore);
   printHeader();
   writeStdout("Начинаем?\nНажмите Enter для продолжения или Ctrl+C для выхода\n");
   charInput input;
   token st;
   if (readStdinLine(input, st) != readEnd::stopped) return endOfInput();
 
-  quizStats stats;
   for (;;) {
     const std::int64_t x = operand();
     const std::int64_t y = operand();
@@ -74,6 +75,7 @@ int main() {
     if (end == readEnd::ended) return endOfInput();
     const std::int64_t elapsedMs = elapsedMilliseconds(std::chrono::steady_clock::now() - start);
     writeStdout(scoreAnswer(stats, st, x, y, elapsedMs));
+    tellScore(stats.score, goalScore);
     if (stats.score >= goalScore) break;
     // A last line without a line end is still graded; then nobody is left to answer.
     if (end == readEnd::endedAfterToken) return endOfInput();

@@ -100,8 +100,11 @@ else
 fi
 
 # Debian's own checks, the pedantic and informational ones included. A tag kept on purpose is
-# overridden in the package itself, with its reason.
-if ! lintian --pedantic -I --fail-on error,warning,info,pedantic "$deb" >"$work/lintian.log" 2>&1 ||
+# overridden in the package itself, with its reason. Its temporary files go with the test's own,
+# rather than staying behind in /tmp after every run.
+mkdir -p "$work/tmp"
+if ! TMPDIR="$work/tmp" lintian --pedantic -I --fail-on error,warning,info,pedantic "$deb" \
+  >"$work/lintian.log" 2>&1 ||
   grep -q '^[EWIP]: ' "$work/lintian.log"; then
   fail "lintian:"$'\n'"$(cat "$work/lintian.log")"
 fi

@@ -466,9 +466,10 @@ long peakMemoryReading(std::size_t zeros) {
   const std::string rest = readRest(p.process);
   if (value == q.product()) {
     // So long a read can take seconds in a sanitizer build: any right answer's word will do.
-    EXPECT_TRUE(std::any_of(std::begin(grades), std::end(grades),
-                            [&](const ExpectedGrade& grade) { return rest == std::string(grade.word) + "\n"; }))
-        << rest;
+    const auto saidBy = [&](const ExpectedGrade& grade) {
+      return rest == std::string(grade.word) + "\n";
+    };
+    EXPECT_TRUE(std::any_of(std::begin(grades), std::end(grades), saidBy)) << rest;
   } else {
     EXPECT_EQ(rest, wrongText(q) + "\n");
   }

@@ -1,9 +1,11 @@
 // The quiz played at a pseudo-terminal: typing with echo, Enter, Ctrl+C, Ctrl+D, Ctrl+S and
-// Ctrl+Q.
+// Ctrl+Q, and at one that an earlier program left raw.
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,6 +24,19 @@ struct KeyCase {
   int status;
 };
 
+// The terminal's modes after the game are the ones it found, however the game ended.
+void expectModesAsFound(const Process& p) {
+  const termios now = terminalModes(p);
+  const termios& found = p.startModes;
+  EXPECT_EQ(now.c_iflag, found.c_iflag);
+  EXPECT_EQ(now.c_oflag, found.c_oflag);
+  EXPECT_EQ(now.c_cflag, found.c_cflag);
+  EXPECT_EQ(now.c_lflag, found.c_lflag);
+  EXPECT_TRUE(std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(found.c_cc)));
+}
+
+// Each key at a terminal as a person has it, and at one left raw, which the game sets to read
+// lines with echo and Ctrl+C as the interrupt while it runs.
 TEST(PlayTerminal, ControlKeys) {
   // The terminal itself echoes Ctrl+C as "^C"; Ctrl+D it does not echo.
   const KeyCase cases[] = {
@@ -34,19 +49,23 @@ TEST(PlayTerminal, ControlKeys) {
       // The first Ctrl+D hands over the answer without a line end, the second ends the input.
       {"Ctrl+D twice after an answer", "{answer}", "\x04\x04", "{verdict}\n", Stage::question, 1},
       {"Ctrl+D at the exit prompt", "", "\x04", "", Stage::exitPrompt, 0},
+      {"Enter at the exit prompt", "", "\r", "\n", Stage::exitPrompt, 0},
   };
-  for (const KeyCase& row : cases) {
-    SCOPED_TRACE(row.name);
-    Player p{Via::terminal};
-    reach(p, row.stage);
-    const Question q = p.questions.empty() ? Question{} : p.questions.back();
-    const std::string typed = filled(row.typed, answersTo(q));
-    // The interrupt discards output the test has not read yet, so the echo is read first.
-    type(p.process, typed);
-    expectNext(p.process, typed);
-    type(p.process, row.keys);
-    EXPECT_EQ(readRest(p.process), filled(row.shown, {{"verdict", std::string(fastWord)}}));
-    expectExit(p.process, row.status);
+  for (const Via via : {Via::terminal, Via::rawTerminal}) {
+    for (const KeyCase& row : cases) {
+      SCOPED_TRACE(std::string(row.name) + (via == Via::rawTerminal ? ", started raw" : ""));
+      Player p{via};
+      reach(p, row.stage);
+      const Question q = p.questions.empty() ? Question{} : p.questions.back();
+      const std::string typed = filled(row.typed, answersTo(q));
+      // The interrupt discards output the test has not read yet, so the echo is read first.
+      type(p.process, typed);
+      expectNext(p.process, typed);
+      type(p.process, row.keys);
+      EXPECT_EQ(readRest(p.process), filled(row.shown, {{"verdict", std::string(fastWord)}}));
+      expectExit(p.process, row.status);
+      expectModesAsFound(p.process);
+    }
   }
 }
 
@@ -77,9 +96,10 @@ TEST(PlayTerminal, TimeWhileCtrlSHoldsTheQuestionBackDoesNotCount) {
 
 // A right answer held past 2 s is graded "Отлично", past 3 s "Хорошо" (the second and third
 // grades), by the game's own clock: the player holds it back well past each bound and well short
-// of the next. The points show when the game ends: nine fast answers make 45; the first held answer must leave the game going
-// (earning at most 4, not the fast 5), and the second must end it at question 11 (the two earning
-// 5 together). Played in both orders, so that each word is held to at most 4.
+// of the next. The points show when the game ends: nine fast answers make 45; the first held
+// answer must leave the game going (earning at most 4, not the fast 5), and the second must end
+// it at question 11 (the two earning 5 together). Played in both orders, so that each word is
+// held to at most 4.
 TEST(PlayTerminal, AnswersHeldBackEarnLessAsTheTimeGrows) {
   using std::chrono_literals::operator""ms;
   struct Held {

@@ -4,7 +4,7 @@
 // the page's state, the game being played; it says whenever a game starts or ends with the event
 // gameChange on the document.
 import { drawNow, showInstead, showStatus, statusLine, term } from './screen.js';
-import { clearTranscript, newScoring, showScore, transcribe } from './transcript.js';
+import { clearTranscript, showScore, transcribe } from './transcript.js';
 
 /**
  * One game, from its start to its end; a new game is a new record, and a new module.
@@ -18,8 +18,6 @@ import { clearTranscript, newScoring, showScore, transcribe } from './transcript
  * @property {boolean} running  the game's main has been called
  * @property {boolean} over  the game has ended, or could not start; nothing more reaches it
  * @property {TextDecoder} decoder  the game's writes as text
- * @property {import('./transcript.js').Scoring} scoring  the scoring, as the game hands it over
- * @property {number} score  the score as the verdicts written so far make it
  * @property {string} openLine  what the game has written since its last line end
  * @property {object} module  the Emscripten module: the page's calls for it, and its runtime
  *   (createQuiz fills in the same object)
@@ -154,11 +152,7 @@ function consoleOf(g) {
       drawNow(bytes);
       transcribe(g, g.decoder.decode(bytes, { stream: true }));
     },
-    goalIs: (goal, wrongPoints, wrongVerdict) => {
-      Object.assign(g.scoring, { goal, wrongPoints, wrongVerdict });
-      showScore(g.scoring, g.score);
-    },
-    gradeIs: (word, points) => g.scoring.grades.set(word, points),
+    scoreIs: showScore,
     takeInput: () => takeInput(g),
     inputArrives: () => inputArrives(g),
     onAbort: (what) => {
@@ -185,15 +179,13 @@ export function startGame() {
     running: false,
     over: false,
     decoder: new TextDecoder(),
-    scoring: newScoring(),
-    score: 0,
     openLine: '',
     module: {},
   };
   g.module = consoleOf(g);
   game = g;
-  // The meter waits, empty, until the new game says its goal.
-  showScore(g.scoring, g.score);
+  // The meter waits, empty, until the new game tells its score.
+  showScore(0, 0);
   showStatus('Загрузка…', 'Loading…');
   announce();
   let made;

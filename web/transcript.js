@@ -23,33 +23,23 @@ function speak(text) {
   spoken.append(said);
 }
 
-/**
- * The scoring, as the game hands it over when it starts (its console's goalIs and gradeIs), so
- * that the page counts the score as the game does, from the verdicts the game writes.
- * @typedef {object} Scoring
- * @property {number} goal  the points that win; 0 until the game has said
- * @property {number} wrongPoints  what a wrong answer adds (a loss)
- * @property {string} wrongVerdict  how a wrong answer's verdict begins
- * @property {Map<string, number>} grades  each right answer's verdict word, and its points
- */
-
-/** @returns {Scoring} */
-export function newScoring() {
-  return { goal: 0, wrongPoints: 0, wrongVerdict: '', grades: new Map() };
+// The score as the game counts it, and the goal; with no goal yet, the meter keeps its place on
+// the page, empty. It changes in the frame that draws the verdict the game wrote just before.
+export function showScore(score, goal) {
+  inTheFrame(() => drawScore(score, goal));
 }
 
-// Until the game has said what the goal is, the meter keeps its place on the page, empty.
-export function showScore(scoring, score) {
-  const known = scoring.goal > 0;
+function drawScore(score, goal) {
+  const known = goal > 0;
   scoreMeter.classList.toggle('unknown', !known);
   if (!known) return;
   // Below zero, and past the goal, the bar stays at its end; the number says how far.
-  const shown = Math.max(0, Math.min(score, scoring.goal));
-  scoreMeter.setAttribute('aria-valuemax', String(scoring.goal));
+  const shown = Math.max(0, Math.min(score, goal));
+  scoreMeter.setAttribute('aria-valuemax', String(goal));
   scoreMeter.setAttribute('aria-valuenow', String(shown));
-  scoreMeter.setAttribute('aria-valuetext', `${score} из ${scoring.goal}`);
-  scoreMeter.querySelector('.fill').style.transform = `scaleX(${shown / scoring.goal})`;
-  scoreMeter.querySelector('.points').textContent = `${score} / ${scoring.goal}`;
+  scoreMeter.setAttribute('aria-valuetext', `${score} из ${goal}`);
+  scoreMeter.querySelector('.fill').style.transform = `scaleX(${shown / goal})`;
+  scoreMeter.querySelector('.points').textContent = `${score} / ${goal}`;
   scoreMeter.classList.toggle('below', score < 0);
 }
 
@@ -71,26 +61,14 @@ function inTheFrame(change) {
   due.push(change);
 }
 
-// What a write adds to the score: a verdict's points, or null for any other write.
-function pointsOf(scoring, text) {
-  if (scoring.grades.has(text)) return scoring.grades.get(text);
-  if (scoring.wrongVerdict && text.startsWith(scoring.wrongVerdict)) return scoring.wrongPoints;
-  return null;
-}
-
-// One write of game g, as text: said, counted if it is a verdict, and, while it leaves a line
-// open, the question the player answers on that line, which a phone shows large.
+// One write of game g, as text: said, and, while it leaves a line open, the question the player
+// answers on that line, which a phone shows large.
 export function transcribe(g, text) {
   inTheFrame(() => showWrite(g, text));
 }
 
 function showWrite(g, text) {
   speak(text);
-  const points = pointsOf(g.scoring, text);
-  if (points !== null) {
-    g.score += points;
-    showScore(g.scoring, g.score);
-  }
   g.openLine = (g.openLine + text).split('\n').at(-1);
   nowQuestion.textContent = g.openLine.trim();
 }

@@ -250,7 +250,8 @@ void fillBeforeStart(int master, std::string_view filler) {
 // line feed. Only the output's line feeds are left as they are, so that the program's bytes reach
 // the test unchanged. For a screen, whose program takes the terminal over and draws on it, a
 // window of 25 rows of 80 columns, an xterm, and no suspend character: Ctrl+Z would stop the
-// program rather than reach it as a key.
+// program rather than reach it as a key. With startsRaw, all of it then undone as cfmakeraw does,
+// but for the output's line feeds.
 void startAtTerminal(Process& p, const std::vector<std::string>& command) {
   const bool screen = p.setup.place == Place::screen;
   const Output output = p.setup.output;
@@ -292,7 +293,10 @@ void startAtTerminal(Process& p, const std::vector<std::string>& command) {
     // non-blocking too.
     setNonBlocking(slave);
   }
-  if (tcsetattr(slave, TCSANOW, &modes) != 0) std::abort();
+  if (p.setup.startsRaw) cfmakeraw(&modes);
+  if (tcsetattr(slave, TCSANOW, &modes) != 0 || tcgetattr(slave, &p.startModes) != 0) {
+    std::abort();
+  }
   const std::string filler(output == Output::cramped ? crampedFiller : 0, '.');
   // Reads end of file once the program has started, or could not.
   std::array<int, 2> started{};
@@ -713,6 +717,13 @@ void expectExit(Process& p, int code) {
   if (!p.errorText.empty()) {
     reportFailure("The program wrote to standard error: " + printable(p.errorText));
   }
+}
+
+termios terminalModes(const Process& p) {
+  termios modes{};
+  // The master answers for the terminal's one set of modes, even once the program has ended.
+  if (tcgetattr(p.input, &modes) != 0) reportFailure("The terminal's modes cannot be read.");
+  return modes;
 }
 
 int threadCount(const Process& p) {

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstddef>
@@ -68,6 +69,9 @@ struct Setup {
   // terminal's drawing into the screen's text; the bytes as they are when null.
   std::string (*textOf)(std::string_view bytes) = nullptr;
   std::string endKeys = "\x04";  // at a terminal, what ends the input: Ctrl+D at its own
+  // At a terminal, its modes as a program that took it over and ended without giving it back
+  // leaves them (cfmakeraw): no line mode, echo or interrupt key, and Enter a carriage return.
+  bool startsRaw = false;
   // A process the program started may hold its output open after it has ended: reading to the
   // end then stops once it has ended and nothing more comes for a moment.
   bool outputOutlivesIt = false;
@@ -94,9 +98,10 @@ struct Process {
 
   Setup setup;
   pid_t pid = -1;
-  int input = -1;   // what the test types into; at a terminal, the master
-  int output = -1;  // what the program prints; at a terminal, the same master
-  int errors = -1;  // the program's standard error, through pipes only
+  int input = -1;        // what the test types into; at a terminal, the master
+  int output = -1;       // what the program prints; at a terminal, the same master
+  int errors = -1;       // the program's standard error, through pipes only
+  termios startModes{};  // at a terminal, its modes as the program found them
   bool outputEnded = false;
   bool errorsEnded = true;
   std::string bytes;       // with textOf, every byte that the output brought
@@ -161,6 +166,8 @@ std::string readRest(Process& p);
 Ending waitExit(Process& p);
 // Expects the program to end by itself with code, and to have written nothing to standard error.
 void expectExit(Process& p, int code);
+// The terminal's modes as they are now, after the program too; at a terminal only.
+termios terminalModes(const Process& p);
 // How many threads the running program has, as the system counts them; -1 if it cannot tell.
 int threadCount(const Process& p);
 // Why program cannot be refused a thread here (Limits::noThreads), for a test to skip with; empty

@@ -25,9 +25,10 @@ std::vector<std::string> gameCommand(Via how) {
 // Where the harness starts the quiz, and how it meets it.
 Setup setupFor(Via how, const Limits& limits, Output output) {
   Setup setup;
-  setup.place = how == Via::terminal      ? Place::terminal
-                : how == Via::wineConsole ? Place::screen
-                                          : Place::pipes;
+  setup.place = how == Via::terminal || how == Via::rawTerminal ? Place::terminal
+                : how == Via::wineConsole                       ? Place::screen
+                                                                : Place::pipes;
+  setup.startsRaw = how == Via::rawTerminal;
   setup.limits = limits;
   setup.output = output;
   return viaWine(how) ? underWine(setup) : setup;

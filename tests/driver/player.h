@@ -20,6 +20,7 @@ enum class Via {
   pipesThenCat,  // as pipes, through `sh -c 'timesquiz; echo "exit $?"; cat'`, which shows what the
                  // quiz left unread in its input
   terminal,      // a new pseudo-terminal is the controlling terminal and standard 0, 1 and 2
+  rawTerminal,   // as terminal, but left raw by an earlier program (Setup::startsRaw)
   // The Windows timesquiz.exe under Wine (tests/wine.sh), the same three ways; at a terminal,
   // Wine's console host maps the terminal to a Windows console and draws its screen there.
   winePipes,
