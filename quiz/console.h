@@ -1,6 +1,8 @@
-// The console as the game uses it: the interrupt, unbuffered writes and one-byte reads.
+// The console as the game uses it: the interrupt, unbuffered writes, one-byte reads, and the
+// wall clock.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // Makes the interrupt (Ctrl+C) end the process at once with exit status 2, whatever it is
@@ -18,3 +20,6 @@ void writeStdout(std::string_view text);
 // Reads one byte from standard input, waiting while there is none yet; -1 when the input has
 // ended or can no longer be read.
 int readStdinByte();
+
+// The wall clock: nanoseconds since the Unix epoch, at the finest resolution the platform gives.
+std::int64_t wallClockNanoseconds();

@@ -259,11 +259,13 @@ function waitForKept(tab, test) {
   return waitFor(tab, keptFiles, test, 'files kept as expected');
 }
 
-// What the page keeps: every file of its folder but the worker and the icons in PNG, which only
-// installing the page asks for.
+// What the page keeps: every file of its folder but the worker, the icons in PNG, which only
+// installing the page asks for, and the game's code as a script, which only a page without a
+// worker asks for.
 function pageFiles(dir) {
   return fs.readdirSync(dir)
-    .filter((name) => name !== 'sw.js' && !/^icon-\d+\.png$/.test(name))
+    .filter((name) => !['sw.js', 'timesquiz-code.js'].includes(name) &&
+      !/^icon-\d+\.png$/.test(name))
     .sort();
 }
 

@@ -57,18 +57,19 @@ export function showScore(scoring, score) {
 // follows in the same frame, just after the terminal has drawn. The terminal measures every
 // character it has not drawn before, and each measure lays out what has changed on the page
 // since the last frame: changed first, the page would be laid out again in the middle of the
-// terminal's drawing, and its answers would show later.
-let due = [];
+// terminal's drawing, and its answers would show later. Each change is due once in a frame
+// however often it is asked for: a paste of many lines asks for hundreds of thousands.
+const due = new Set();
 
 function inTheFrame(change) {
-  if (due.length === 0) {
+  if (due.size === 0) {
     requestAnimationFrame(() => {
-      const changes = due;
-      due = [];
+      const changes = [...due];
+      due.clear();
       for (const run of changes) run();
     });
   }
-  due.push(change);
+  due.add(change);
 }
 
 // What a write adds to the score: a verdict's points, or null for any other write.
@@ -78,34 +79,61 @@ function pointsOf(scoring, text) {
   return null;
 }
 
-// One write of game g, as text: said, counted if it is a verdict, and, while it leaves a line
-// open, the question the player answers on that line, which a phone shows large.
-export function transcribe(g, text) {
-  inTheFrame(() => showWrite(g, text));
+// The live region keeps the game's last writes, enough to read back the last questions and
+// verdicts of any game, and no more: a pasted megabyte of answers makes hundreds of thousands.
+const spokenKept = 200;
+
+// The game whose writes are being shown, the last of its writes that the next frame says, and
+// whether they have changed its score.
+let shown = null;
+let unsaid = [];
+let scored = false;
+
+// Says the writes of the game since the last frame, at most the region's tail of them, and shows
+// what they have made of the score and the open line.
+function showWrites() {
+  for (const text of unsaid.slice(-spokenKept)) speak(text);
+  unsaid = [];
+  while (spoken.childElementCount > spokenKept) spoken.firstElementChild.remove();
+  if (scored) showScore(shown.scoring, shown.score);
+  scored = false;
+  nowQuestion.textContent = shown.openLine.trim();
 }
 
-function showWrite(g, text) {
-  speak(text);
+// One write of game g, as text: counted if it is a verdict, said, and, while it leaves a line
+// open, the question the player answers on that line, which a phone shows large.
+export function transcribe(g, text) {
   const points = pointsOf(g.scoring, text);
   if (points !== null) {
     g.score += points;
-    showScore(g.scoring, g.score);
+    scored = true;
   }
   g.openLine = (g.openLine + text).split('\n').at(-1);
-  nowQuestion.textContent = g.openLine.trim();
+  shown = g;
+  unsaid.push(text);
+  if (unsaid.length > 2 * spokenKept) unsaid = unsaid.slice(-spokenKept);
+  inTheFrame(showWrites);
 }
 
 // The line as the player has typed it so far, after the large question; a screen reader hears it
 // change.
+let typed = '';
+
+function showTyped() {
+  nowAnswer.textContent = typed;
+}
+
 export function showAnswer(line) {
-  inTheFrame(() => {
-    nowAnswer.textContent = line;
-  });
+  typed = line;
+  inTheFrame(showTyped);
 }
 
 // A new game's transcript starts empty, with nothing of the game before still to come.
 export function clearTranscript() {
-  due = [];
+  due.clear();
+  unsaid = [];
+  scored = false;
+  typed = '';
   spoken.replaceChildren();
   nowQuestion.textContent = '';
   nowAnswer.textContent = '';
