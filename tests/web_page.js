@@ -53,19 +53,21 @@ const types = {
 
 /**
  * A static server as plain as they come, on 127.0.0.1: the files of site.root, with their types
- * and a time they were changed, and no other headers. It counts the requests for each file
- * (site.asked), and answers 404 for the files named in site.missing, as a host that lost them.
- * @param {{root: string, missing?: string[], asked?: object}} site
+ * and a time they were changed, and no other headers; under site.folder, if given, as a project
+ * site is, with nothing outside it. It counts the requests for each file (site.asked), and
+ * answers 404 for the files named in site.missing, as a host that lost them.
+ * @param {{root: string, folder?: string, missing?: string[], asked?: object}} site
  */
 function serveFolder(site, port = 0) {
   site.asked = {};
+  const top = `/${site.folder ? `${site.folder}/` : ''}`;
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://host').pathname).slice(1) ||
-      'index.html';
+    const asked = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    const name = asked.slice(top.length) || 'index.html';
     site.asked[name] = (site.asked[name] ?? 0) + 1;
     const file = path.join(site.root, name);
     fs.readFile(file, (error, body) => {
-      if (error || site.missing?.includes(name)) {
+      if (error || !asked.startsWith(top) || site.missing?.includes(name)) {
         response.writeHead(404);
         response.end();
         return;
@@ -270,7 +272,7 @@ function pageFiles(dir) {
 }
 
 module.exports = {
-  texts, serveFolder, stopServer, screen, status, waitForScreen, waitForStatus, atStartPrompt,
+  texts, serveFolder, stopServer, screen, status, waitFor, waitForScreen, waitForStatus, atStartPrompt,
   atExitPrompt, waitingQuestion, nextQuestion, byKeyboard, playWholeGame, keptFiles, waitForKept,
   pageFiles,
 };

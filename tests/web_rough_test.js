@@ -230,12 +230,13 @@ test('pasted control sequences show as text and leave the screen as it was', asy
   const links = await page.evaluate(() => document.querySelectorAll('.xterm a, .xterm ' +
     '.xterm-underline-5').length);
   assert.equal(links, 0);
+  await page.evaluate(atRest);
+  await page.screenshot({ path: path.join(artefactDir, 'rough-controls.png') });
   // Backspace takes each shown character back whole: ^I, then the rest up to the question.
   for (let i = 0; i < 2; ++i) await page.keyboard.press('Backspace');
   await waitForScreen(page, (l) => l.at(-1).endsWith('^[\\'), 'x and ^I erased');
   await paste(page, '\x7f'.repeat(40));
   await waitForScreen(page, (l) => l.at(-1) === asked.at(-1), 'the question alone');
-  await page.screenshot({ path: path.join(artefactDir, 'rough-controls.png') });
 });
 
 // The line goes to the game without a line end, and the game reads on into the next: a 0 sent
