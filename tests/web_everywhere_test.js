@@ -153,7 +153,9 @@ test('from a subfolder of its host, it plays, its worker stays inside, and it pl
     const tab = await visit({ folder: 'timesquiz' });
     await tab.press('Enter');
     await answerRight(tab, tab, 1);
-    const scope = await tab.evaluate(() => navigator.serviceWorker.ready.then((r) => r.scope));
+    const scope = await waitFor(tab, (t) => t.evaluate(() => navigator.serviceWorker
+      .getRegistration().then((registration) => registration?.active?.scriptURL ?
+        registration.scope : '')), (seen) => seen !== '', 'an active worker');
     assert.equal(scope, url);
     const files = JSON.stringify([pageFiles(pageDir).map((name) => `timesquiz/${name}`)]);
     await waitForKept(tab, (kept) => JSON.stringify(Object.values(kept)) === files);

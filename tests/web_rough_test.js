@@ -119,6 +119,15 @@ test('a pasted line of 200,000 characters is echoed and graded, its memory bound
   const page = await freshPage();
   const { x, y } = await firstQuestion(page);
   const answer = `${'0'.repeat(200000 - String(x * y).length)}${x * y}`;
+  // How often the answer shown after the large question changes: a faulty page rewrote it at
+  // every character of a paste.
+  await page.evaluate(() => {
+    window.answerChanges = 0;
+    new MutationObserver((changes) => {
+      window.answerChanges += changes.length;
+    }).observe(document.getElementById('now-answer'), { childList: true, characterData: true,
+      subtree: true });
+  });
   const before = await memory(page);
   const started = Date.now();
   await paste(page, `${answer}\n`);
@@ -127,6 +136,9 @@ test('a pasted line of 200,000 characters is echoed and graded, its memory bound
   const after = await memory(page);
   console.log(`# the long line taken in ${ms} ms`);
   sayMemory('the long line', before, after);
+  await spokenEntries(page);
+  const changes = await page.evaluate(() => window.answerChanges);
+  assert.ok(changes <= 2, `the answer shown changed ${changes} times`);
   assert.ok(lines.at(-2) in texts.points, `a right verdict: ${lines.at(-2)}`);
   // The echo's last row ends with the product, the rows before it with the zeros.
   const echoEnd = lines.at(-3);
@@ -315,12 +327,13 @@ test('a double tap on the new-game button starts a game that goes on', async () 
   await waitForStatus(page);
   const box = await page.getByRole('button', { name: /^Новая игра/ }).boundingBox();
   const [x, y] = [box.x + box.width - 40, box.y + box.height / 2];
-  await page.touchscreen.tap(x, y);
-  await new Promise((resolve) => setTimeout(resolve, 150));
+  const tapped = Date.now();
   await page.touchscreen.tap(x, y);
   const under = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.dataset.key,
     [x, y]);
-  assert.equal(under, 'stop', 'the second tap landed on the stop key');
+  assert.equal(under, 'stop', 'the stop key is where the second tap lands');
+  await new Promise((resolve) => setTimeout(resolve, Math.max(0, 150 - (Date.now() - tapped))));
+  await page.touchscreen.tap(x, y);
   await waitForScreen(page, atStartPrompt, 'the new game\'s start prompt');
   await new Promise((resolve) => setTimeout(resolve, 600));
   assert.equal(await page.evaluate(() => timesquizTest.status()), '', 'the new game goes on');
