@@ -102,6 +102,16 @@ async function status(tab) {
   return tab.evaluate(() => globalThis.timesquizTest?.status() ?? '').catch(() => '');
 }
 
+// Text pasted into the terminal, as the system's clipboard hands it over.
+async function paste(tab, text) {
+  await tab.evaluate((text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    document.querySelector('.xterm-helper-textarea')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  }, text);
+}
+
 // How long a page may show no change at all before a wait gives up on it: a page that keeps
 // changing, however slowly on a busy machine, is waited for.
 const patienceMs = 30000;
@@ -272,7 +282,7 @@ function pageFiles(dir) {
 }
 
 module.exports = {
-  texts, serveFolder, stopServer, screen, status, waitFor, waitForScreen, waitForStatus, atStartPrompt,
+  texts, serveFolder, stopServer, screen, status, paste, waitFor, waitForScreen, waitForStatus, atStartPrompt,
   atExitPrompt, waitingQuestion, nextQuestion, byKeyboard, playWholeGame, keptFiles, waitForKept,
   pageFiles,
 };

@@ -12,7 +12,7 @@ const { after, afterEach, before, test } = require('node:test');
 const { chromium } = require('playwright-core');
 const { atRest, chromiumOptions } = require('./web_engines');
 const {
-  texts, serveFolder, stopServer, screen, waitForScreen, waitForStatus, atStartPrompt,
+  texts, serveFolder, stopServer, paste, waitForScreen, waitForStatus, atStartPrompt,
   waitingQuestion, nextQuestion,
 } = require('./web_page');
 
@@ -56,15 +56,6 @@ async function firstQuestion(page) {
   await waitForScreen(page, atStartPrompt, 'start prompt');
   await page.keyboard.press('Enter');
   return nextQuestion(page, 1);
-}
-
-async function paste(page, text) {
-  await page.evaluate((text) => {
-    const data = new DataTransfer();
-    data.setData('text/plain', text);
-    document.querySelector('.xterm-helper-textarea')
-      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
-  }, text);
 }
 
 // What the live region holds, an entry for each write it keeps, by the end of the next frame.
