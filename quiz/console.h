@@ -1,4 +1,5 @@
-// The console as the game uses it: the interrupt, unbuffered writes and one-byte reads.
+// The console as the game uses it: the interrupt, unbuffered writes, one-byte reads, and the
+// wall clock.
 #pragma once
 
 #include <cstdint>
@@ -23,3 +24,6 @@ void tellScore(std::int64_t score, std::int64_t goal);
 // Reads one byte from standard input, waiting while there is none yet; -1 when the input has
 // ended or can no longer be read.
 int readStdinByte();
+
+// The wall clock: nanoseconds since the Unix epoch, at the finest resolution the platform gives.
+std::int64_t wallClockNanoseconds();

@@ -4,6 +4,8 @@
 #include <emscripten/em_js.h>
 #include <emscripten/em_macros.h>
 
+#include <cmath>
+
 #include "console.h"
 
 // The page's calls, on the Module object that the page hands to createQuiz. EM_JS makes each a C
@@ -22,6 +24,12 @@ EM_JS(void, writeTerminal, (const char* text, unsigned long size),
 // A score stays far inside the range a JavaScript number holds exactly.
 EM_JS(void, showScore, (double score, double goal), { Module.scoreIs(score, goal); });
 
+// The page's clock, in milliseconds: when the page's timeline began, by the wall clock, and how
+// far it has run since. Each is finer than a millisecond, where Date.now() is not: tabs opened
+// together start their games within the same millisecond.
+EM_JS(double, pageTimeOrigin, (), { return performance.timeOrigin; });
+EM_JS(double, pageTimeNow, (), { return performance.now(); });
+
 // The page owns the interrupt: it can come only while the game waits for input, the one time the
 // page runs, and the page ends the game there by dropping it, as a process killed in a read, with
 // exit status 2.
@@ -39,4 +47,15 @@ int readStdinByte() {
     if (byte != -2) return byte;
     awaitInput();
   }
+}
+
+// Each part is taken to nanoseconds on its own: their sum in milliseconds since the epoch, as a
+// double, is exact only to a quarter of a microsecond.
+std::int64_t wallClockNanoseconds() {
+  constexpr double nanosecondsPerMs = 1e6;
+  const double origin = pageTimeOrigin();
+  const double wholeMs = std::floor(origin);
+  return static_cast<std::int64_t>(wholeMs) * static_cast<std::int64_t>(nanosecondsPerMs) +
+         std::llround((origin - wholeMs) * nanosecondsPerMs) +
+         std::llround(pageTimeNow() * nanosecondsPerMs);
 }

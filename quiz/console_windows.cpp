@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -174,4 +175,9 @@ int readStdinByte() {
   DWORD got = 0;
   if (ReadFile(standard.in, &byte, 1, &got, nullptr) && got == 1) return byte;
   return -1;
+}
+
+std::int64_t wallClockNanoseconds() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
 }

@@ -1,7 +1,7 @@
 // Drawing the operands and keeping 0, 1 and 10 rare.
 #include "operands.h"
 
-#include <chrono>
+#include "console.h"
 
 bool acceptOperand(operandFlags& flags, std::int64_t value) {
   bool* flag = nullptr;
@@ -19,10 +19,7 @@ bool acceptOperand(operandFlags& flags, std::int64_t value) {
 }
 
 operandSource startOperandSource() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  return operandSource{std::mt19937_64(static_cast<std::uint64_t>(
-                           std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())),
-                       {}};
+  return operandSource{std::mt19937_64(static_cast<std::uint64_t>(wallClockNanoseconds())), {}};
 }
 
 std::int64_t nextOperand(operandSource& source) {

@@ -12,7 +12,8 @@ const { after, afterEach, before, test } = require('node:test');
 const { chromium } = require('playwright-core');
 const { atRest, chromiumOptions } = require('./web_engines');
 const {
-  texts, screen, waitForScreen, waitForStatus, waitingQuestion, nextQuestion, playWholeGame,
+  texts, screen, paste, waitForScreen, waitForStatus, waitingQuestion, nextQuestion,
+  playWholeGame,
 } = require('./web_page');
 
 const [pageDir, serveMain, artefactDir] = process.argv.slice(2);
@@ -64,15 +65,6 @@ async function typeRussian(page, text) {
     await cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key });
   }
   await cdp.detach();
-}
-
-async function paste(page, text) {
-  await page.evaluate((text) => {
-    const data = new DataTransfer();
-    data.setData('text/plain', text);
-    document.querySelector('.xterm-helper-textarea')
-      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
-  }, text);
 }
 
 // What the page's live region has said, a paragraph at a time, by the end of the next frame.

@@ -40,7 +40,14 @@ function atRest() {
  * @property {function(string): Promise<void>} screenshot  what the tab shows once it is at rest,
  *   into a PNG file
  * @property {function(): Promise<void>} reload  the page loaded anew
+ * @property {function(string): Promise<InFrame>} frame  the page in the frame a CSS selector
+ *   finds, for the calls that reach into it; keys go where the focus is, in the tab's own calls
  * @property {*} page  the engine's own page, for what only that engine can do
+ */
+/**
+ * A page in a frame of a tab.
+ * @typedef {{evaluate: function(Function, *=): Promise<*>, click: function(string): Promise<void>}}
+ *   InFrame
  */
 
 // Playwright's and Puppeteer's pages answer most calls alike; keys held together they do not.
@@ -70,6 +77,13 @@ function tabOfPage(page, { combos }) {
     },
     reload: async () => {
       await page.reload();
+    },
+    frame: async (selector) => {
+      const frame = await (await page.waitForSelector(selector)).contentFrame();
+      return {
+        evaluate: (fn, arg) => frame.evaluate(fn, arg),
+        click: (inside) => frame.click(inside),
+      };
     },
   };
 }
@@ -239,19 +253,25 @@ async function openWebKit() {
         actions: [{ type: 'key', id: 'keyboard', actions }],
       });
       const named = (key) => webdriverKeys[key] ?? key.toLowerCase();
+      const evaluate = (fn, arg) => session('POST', '/execute/async', {
+        script: `const done = arguments[arguments.length - 1];
+          Promise.resolve((${fn}).apply(null, [arguments[0]])).then(done,
+            (error) => done({ thrown: String(error) }));`,
+        args: [arg ?? null],
+      }).then((value) => {
+        const thrown = value && typeof value === 'object' && 'thrown' in value;
+        if (thrown) throw new Error(value.thrown);
+        return value;
+      });
+      const click = async (selector) => {
+        const element =
+          await session('POST', '/element', { using: 'css selector', value: selector });
+        await session('POST', `/element/${element[webdriverElement]}/click`, {});
+      };
       return {
         page: null,
         goto: (url) => session('POST', '/url', { url }),
-        evaluate: (fn, arg) => session('POST', '/execute/async', {
-          script: `const done = arguments[arguments.length - 1];
-            Promise.resolve((${fn}).apply(null, [arguments[0]])).then(done,
-              (error) => done({ thrown: String(error) }));`,
-          args: [arg ?? null],
-        }).then((value) => {
-          const thrown = value && typeof value === 'object' && 'thrown' in value;
-          if (thrown) throw new Error(value.thrown);
-          return value;
-        }),
+        evaluate,
         press: async (combo) => {
           const held = combo.split('+').map(named);
           const last = held.pop();
@@ -261,11 +281,7 @@ async function openWebKit() {
         },
         type: (text) => keys([...text].flatMap((value) => [{ type: 'keyDown', value },
           { type: 'keyUp', value }])),
-        click: async (selector) => {
-          const element =
-            await session('POST', '/element', { using: 'css selector', value: selector });
-          await session('POST', `/element/${element[webdriverElement]}/click`, {});
-        },
+        click,
         // WebKitGTK on Xvfb paints with the processor alone, up to seconds behind the page: a
         // screenshot is kept once it stops changing.
         screenshot: async (file) => {
@@ -279,6 +295,13 @@ async function openWebKit() {
           fs.writeFileSync(file, Buffer.from(last, 'base64'));
         },
         reload: () => session('POST', '/refresh', {}),
+        // The session's calls go into the frame from here on.
+        frame: async (selector) => {
+          const element =
+            await session('POST', '/element', { using: 'css selector', value: selector });
+          await session('POST', '/frame', { id: element });
+          return { evaluate, click };
+        },
       };
     },
     async closeTabs() {

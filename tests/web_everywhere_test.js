@@ -13,7 +13,8 @@ const path = require('node:path');
 const { after, afterEach, before, test } = require('node:test');
 const { openEngine } = require('./web_engines');
 const {
-  texts, serveFolder, stopServer, screen, status, waitForScreen, waitForStatus, atStartPrompt,
+  texts, serveFolder, stopServer, screen, status, waitFor, waitForScreen, waitForStatus,
+  atStartPrompt,
   nextQuestion, playWholeGame, waitForKept, pageFiles,
 } = require('./web_page');
 
@@ -36,7 +37,7 @@ after(() => engine?.close());
 async function visit(served = {}) {
   site = { root: pageDir, ...served };
   server = await serveFolder(site);
-  url = `http://127.0.0.1:${server.address().port}/`;
+  url = `http://127.0.0.1:${server.address().port}/${site.folder ? `${site.folder}/` : ''}`;
   const tab = await engine.newTab();
   await tab.goto(url);
   await waitForScreen(tab, atStartPrompt, 'start prompt');
@@ -118,6 +119,101 @@ test('Ctrl+C at a question ends the game at once', async () => {
   assert.match((await screen(tab)).at(-1), /^1\. \d+ x \d+ = 1\^C$/);
 });
 
+// The question waiting on the screen answered right, and its verdict.
+async function answerRight(tab, screenTab, n) {
+  const { x, y } = await nextQuestion(screenTab, n);
+  await tab.type(String(x * y));
+  await tab.press('Enter');
+  const { lines } = await nextQuestion(screenTab, n + 1);
+  assert.equal(lines.at(-3), `${n}. ${x} x ${y} = ${x * y}`);
+  assert.ok(lines.at(-2) in texts.points, `a right verdict: ${lines.at(-2)}`);
+}
+
+test('under its Content-Security-Policy, its own inline script runs, no other, and it plays',
+  async () => {
+    const tab = await visit();
+    const seen = await tab.evaluate(() => {
+      const injected = document.createElement('script');
+      injected.textContent = 'window.injectedRan = true;';
+      document.head.append(injected);
+      return {
+        policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]') !== null,
+        ownRan: typeof globalThis.quizCode?.then === 'function',
+        injectedRan: window.injectedRan === true,
+      };
+    });
+    assert.deepEqual(seen, { policy: true, ownRan: true, injectedRan: false });
+    await tab.press('Enter');
+    await answerRight(tab, tab, 1);
+  });
+
+// A project site, such as https://user.example/timesquiz/: the host has other pages beside it.
+test('from a subfolder of its host, it plays, its worker stays inside, and it plays offline',
+  async () => {
+    const tab = await visit({ folder: 'timesquiz' });
+    await tab.press('Enter');
+    await answerRight(tab, tab, 1);
+    const scope = await waitFor(tab, (t) => t.evaluate(() => navigator.serviceWorker
+      .getRegistration().then((registration) => registration?.active?.scriptURL ?
+        registration.scope : '')), (seen) => seen !== '', 'an active worker');
+    assert.equal(scope, url);
+    const files = JSON.stringify([pageFiles(pageDir).map((name) => `timesquiz/${name}`)]);
+    await waitForKept(tab, (kept) => JSON.stringify(Object.values(kept)) === files);
+    await stopServer(server);
+    await tab.reload();
+    await waitForScreen(tab, atStartPrompt, 'start prompt without the network');
+    await tab.press('Enter');
+    await answerRight(tab, tab, 1);
+  });
+
+// A class site's page that shows the game, served from another origin, in a frame with the given
+// attributes; the host sends no headers.
+async function frameHost(gamePort, attributes) {
+  const host = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-host-'));
+  fs.writeFileSync(path.join(host, 'index.html'), '<!doctype html><title>Класс</title>' +
+    `<iframe src="http://localhost:${gamePort}/" width="900" height="800"` +
+    ` title="Таблица умножения"${attributes}></iframe>`);
+  site = { root: host };
+  server = await serveFolder(site);
+  return host;
+}
+
+// Learning platforms and site builders sandbox the frames they show: without allow-same-origin
+// the page's origin is opaque, and each of its requests goes across origins. WebKit then counts
+// none of the page's own files as its policy's 'self', and loads none of them: the page says so.
+for (const sandbox of ['allow-scripts', 'allow-scripts allow-same-origin']) {
+  const shut = engineName === 'webkit' && !sandbox.includes('allow-same-origin');
+  test(`in another site's frame sandboxed "${sandbox}", ${shut ? 'words' : 'a game plays'}`,
+    async () => {
+      const game = await serveFolder({ root: pageDir });
+      const host = await frameHost(game.address().port, ` sandbox="${sandbox}"`);
+      try {
+        const tab = await engine.newTab();
+        await tab.goto(`http://127.0.0.1:${server.address().port}/`);
+        const inFrame = await tab.frame('iframe');
+        if (shut) {
+          // No script of the page's runs but its inline one, and so no test hook.
+          const said = await waitFor(inFrame,
+            (frame) => frame.evaluate(() => document.getElementById('status').textContent),
+            (words) => words.includes('адресу'), 'the page\'s words');
+          assert.match(said, new RegExp('Откройте игру в отдельной вкладке по её адресу:\\s+' +
+            `http://localhost:${game.address().port}/\\s+.*Open the game in a tab of its own`, 's'));
+          assert.equal(await inFrame.evaluate(() => document.getElementById('terminal').hidden),
+            true);
+        } else {
+          await waitForScreen(inFrame, atStartPrompt, 'start prompt in the frame');
+          await inFrame.click('#terminal');
+          await tab.press('Enter');
+          await answerRight(tab, inFrame, 1);
+        }
+        await tab.screenshot(shot(`sandboxed${sandbox.includes('same') ? '-same-origin' : ''}`));
+      } finally {
+        await stopServer(game);
+        fs.rmSync(host, { recursive: true, force: true });
+      }
+    });
+}
+
 test('with the server stopped, a reload plays a whole game', async () => {
   const tab = await visit();
   // The files kept, and the worker that serves them active.
@@ -135,19 +231,13 @@ if (engineName === 'chromium') {
   // A class site that shows the game in a frame, from another origin, and sends no headers.
   test('inside another site\'s frame, a whole game', async () => {
     const game = await serveFolder({ root: pageDir });
-    const host = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-host-'));
-    fs.writeFileSync(path.join(host, 'index.html'), '<!doctype html><title>Класс</title>' +
-      `<iframe src="http://localhost:${game.address().port}/" width="900" height="800"` +
-      ' title="Таблица умножения"></iframe>');
-    site = { root: host };
-    server = await serveFolder(site);
+    const host = await frameHost(game.address().port, '');
     try {
       const tab = await engine.newTab();
       await tab.goto(`http://127.0.0.1:${server.address().port}/`);
-      const frame = await (await tab.page.waitForSelector('iframe')).contentFrame();
-      const inFrame = { ...tab, evaluate: (fn, arg) => frame.evaluate(fn, arg) };
+      const inFrame = { ...tab, ...await tab.frame('iframe') };
       await waitForScreen(inFrame, atStartPrompt, 'start prompt in the frame');
-      await frame.click('#terminal');
+      await inFrame.click('#terminal');
       await playWholeGame(inFrame);
       await tab.screenshot(shot('framed'));
     } finally {

@@ -53,19 +53,21 @@ const types = {
 
 /**
  * A static server as plain as they come, on 127.0.0.1: the files of site.root, with their types
- * and a time they were changed, and no other headers. It counts the requests for each file
- * (site.asked), and answers 404 for the files named in site.missing, as a host that lost them.
- * @param {{root: string, missing?: string[], asked?: object}} site
+ * and a time they were changed, and no other headers; under site.folder, if given, as a project
+ * site is, with nothing outside it. It counts the requests for each file (site.asked), and
+ * answers 404 for the files named in site.missing, as a host that lost them.
+ * @param {{root: string, folder?: string, missing?: string[], asked?: object}} site
  */
 function serveFolder(site, port = 0) {
   site.asked = {};
+  const top = `/${site.folder ? `${site.folder}/` : ''}`;
   const server = http.createServer((request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://host').pathname).slice(1) ||
-      'index.html';
+    const asked = decodeURIComponent(new URL(request.url, 'http://host').pathname);
+    const name = asked.slice(top.length) || 'index.html';
     site.asked[name] = (site.asked[name] ?? 0) + 1;
     const file = path.join(site.root, name);
     fs.readFile(file, (error, body) => {
-      if (error || site.missing?.includes(name)) {
+      if (error || !asked.startsWith(top) || site.missing?.includes(name)) {
         response.writeHead(404);
         response.end();
         return;
@@ -98,6 +100,16 @@ async function screen(tab) {
 
 async function status(tab) {
   return tab.evaluate(() => globalThis.timesquizTest?.status() ?? '').catch(() => '');
+}
+
+// Text pasted into the terminal, as the system's clipboard hands it over.
+async function paste(tab, text) {
+  await tab.evaluate((text) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', text);
+    document.querySelector('.xterm-helper-textarea')
+      .dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+  }, text);
 }
 
 // How long a page may show no change at all before a wait gives up on it: a page that keeps
@@ -259,16 +271,18 @@ function waitForKept(tab, test) {
   return waitFor(tab, keptFiles, test, 'files kept as expected');
 }
 
-// What the page keeps: every file of its folder but the worker and the icons in PNG, which only
-// installing the page asks for.
+// What the page keeps: every file of its folder but the worker, the icons in PNG, which only
+// installing the page asks for, and the game's code as a script, which only a page without a
+// worker asks for.
 function pageFiles(dir) {
   return fs.readdirSync(dir)
-    .filter((name) => name !== 'sw.js' && !/^icon-\d+\.png$/.test(name))
+    .filter((name) => !['sw.js', 'timesquiz-code.js'].includes(name) &&
+      !/^icon-\d+\.png$/.test(name))
     .sort();
 }
 
 module.exports = {
-  texts, serveFolder, stopServer, screen, status, waitForScreen, waitForStatus, atStartPrompt,
+  texts, serveFolder, stopServer, screen, status, paste, waitFor, waitForScreen, waitForStatus, atStartPrompt,
   atExitPrompt, waitingQuestion, nextQuestion, byKeyboard, playWholeGame, keptFiles, waitForKept,
   pageFiles,
 };

@@ -29,6 +29,12 @@ add_test(NAME play_web
   COMMAND ${QUIZ_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/play_web_test.js ${QUIZ_PAGE_DIR}
           ${web}/node_modules/serve/build/main.js ${CMAKE_CURRENT_BINARY_DIR}/web)
 set_tests_properties(play_web PROPERTIES ENVIRONMENT ${web_environment} TIMEOUT 900)
+# Chromium under a careless hand: long pastes, double taps, control characters, tabs opened
+# together, and line editing's edges.
+add_test(NAME web_rough
+  COMMAND ${QUIZ_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web_rough_test.js ${QUIZ_PAGE_DIR}
+          ${CMAKE_CURRENT_BINARY_DIR}/web)
+set_tests_properties(web_rough PROPERTIES ENVIRONMENT ${web_environment} TIMEOUT 900)
 # A new build at the next visit (written by the build's own script), installing, and the page
 # opened as a file.
 add_test(NAME web_offline

@@ -122,16 +122,38 @@ function cannotStart(g, error) {
 
 // The game's code, compiled once for every game. index.html starts that as the page loads; where
 // it could not (a browser without streaming compilation, or a host that does not serve the file
-// as WebAssembly), it is fetched and compiled here.
+// as WebAssembly), it is fetched and compiled here. A page of an opaque origin, in a frame
+// sandboxed without allow-same-origin, can fetch none of its files from a host that sends no CORS
+// headers, and takes the code from a classic script instead, which loads across origins.
 let code = null;
+
+function fetchedCode() {
+  return fetch('timesquiz.wasm', { credentials: 'same-origin' }).then((response) => {
+    if (!response.ok) throw new Error(`timesquiz.wasm: ${response.status}`);
+    return response.arrayBuffer();
+  });
+}
+
+function codeOfScript() {
+  return new Promise((resolve, reject) => {
+    const script = document.createElement('script');
+    script.src = 'timesquiz-code.js';
+    script.onload = () => {
+      const hex = globalThis.quizCodeHex;
+      const bytes = new Uint8Array(hex.length / 2);
+      for (let i = 0; i < bytes.length; ++i) bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
+      resolve(bytes);
+    };
+    script.onerror = () => reject(new Error('timesquiz-code.js did not load'));
+    document.head.append(script);
+  });
+}
 
 function gameCode() {
   if (code) return code;
-  code = (globalThis.quizCode ?? Promise.reject(new Error('not started'))).catch(() =>
-    fetch('timesquiz.wasm', { credentials: 'same-origin' }).then((response) => {
-      if (!response.ok) throw new Error(`timesquiz.wasm: ${response.status}`);
-      return response.arrayBuffer();
-    }).then((bytes) => WebAssembly.compile(bytes)));
+  const bytes = self.origin === 'null' ? codeOfScript : fetchedCode;
+  code = (globalThis.quizCode ?? Promise.reject(new Error('not started')))
+    .catch(() => bytes().then((got) => WebAssembly.compile(got)));
   // A failure is tried again at the next game.
   code.catch(() => {
     code = null;
@@ -167,6 +189,9 @@ function consoleOf(g) {
 
 export function startGame() {
   term.reset();
+  // Reverse wraparound, which a reset turns off: a Backspace at the start of a row that the line
+  // wrapped onto goes back to the end of the row before, as the line editing's erasing needs.
+  term.write('\x1b[?45h');
   clearTranscript();
   /** @type {Game} */
   const g = {

@@ -121,12 +121,25 @@ function showKeypad(shown) {
   noteFocus();
 }
 
+// The stop key comes up where the new-game button was, under the finger that tapped it: for a
+// moment it is out of use, so that the second tap of a double tap on the button does nothing. A
+// double tap's second tap follows in a third of a second, a child's a little later.
+const stopKeyRestMs = 500;
+
+function restStopKey() {
+  stopKey.disabled = true;
+  setTimeout(() => {
+    stopKey.disabled = false;
+  }, stopKeyRestMs);
+}
+
 // While a game runs, its keys; once it is over, the keys for answers stay where they are, plainly
 // out of use, and the way on, a new game, stands in the stop key's place with the focus on it.
 function followGame() {
   const g = currentGame();
   const over = g.over;
   for (const key of keypad.querySelectorAll('.keys button')) key.disabled = over;
+  if (!over && !newGameButton.hidden) restStopKey();
   stopKey.hidden = over;
   // A game that could not start leaves no terminal, and nothing to start again here.
   newGameButton.hidden = !over || terminalBox.hidden;

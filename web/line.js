@@ -5,27 +5,60 @@ import { endInput, currentGame, gameListens, interrupt, send } from './game.js';
 import { drawNow, focusNote, term, terminalBox } from './screen.js';
 import { showAnswer } from './transcript.js';
 
+// How the terminal shows a character typed into the line: a control character as a console's
+// echo shows it, in caret notation (a C1 control as the escape sequence it stands for), so that
+// the terminal shows it rather than obeys it; the player's text is never a command to their
+// screen.
+function echoOf(ch) {
+  const code = ch.codePointAt(0);
+  if (code === 0x09) return '^I';
+  if (code >= 0x80 && code < 0xa0) return `^[${String.fromCharCode(code - 0x40)}`;
+  return ch;
+}
+
+// The columns the terminal gives a character's echo, as it counts them (Unicode 6's widths, its
+// default): none for a mark that combines with the one before, two for the wide East Asian
+// scripts.
+const combining = /^[\p{Mn}\p{Me}]$/u;
+const wide = new RegExp('^[\u1100-\u115f\u2e80-\u303e\u3041-\u33ff\u3400-\u4dbf' +
+  '\u4e00-\u9fff\ua000-\ua4cf\uac00-\ud7a3\uf900-\ufaff\ufe30-\ufe4f\uff00-\uff60' +
+  '\uffe0-\uffe6\u{20000}-\u{2fffd}\u{30000}-\u{3fffd}]$', 'u');
+
+function columnsOf(ch) {
+  const echo = echoOf(ch);
+  if (echo !== ch) return echo.length;
+  if (combining.test(ch)) return 0;
+  return wide.test(ch) ? 2 : 1;
+}
+
+// The line without its last character, a code point, with what erases that character's echo:
+// for each of its columns a step back and the cell there cleared, which leaves the row's wrap as
+// it was. The terminal's reverse wraparound (game.js) takes a step back at a row's start to the
+// end of the row the line wrapped from.
+function withoutLast(line) {
+  const cut = /[\ud800-\udbff][\udc00-\udfff]$/.test(line) ? -2 : -1;
+  return { line: line.slice(0, cut), erase: '\b\x1b[X'.repeat(columnsOf(line.slice(cut))) };
+}
+
 // One key or pasted character, as a terminal in cooked mode takes it: the line is kept and
-// edited here and reaches the game only whole.
+// edited here and reaches the game only whole. Returns what the terminal shows for it.
 function editLine(g, ch) {
   switch (ch) {
     case '\r':
     case '\n':
-      drawNow('\r\n');
       send(g, g.line + '\n');
       g.line = '';
-      return;
+      return '\r\n';
     case '\x7f':
-    case '\b':
-      if (g.line) {
-        g.line = Array.from(g.line).slice(0, -1).join('');
-        drawNow('\b \b');
-      }
-      return;
+    case '\b': {
+      if (!g.line) return '';
+      const { line, erase } = withoutLast(g.line);
+      g.line = line;
+      return erase;
+    }
     case '\x03':
-      drawNow('^C');
       interrupt(g);
-      return;
+      return '^C';
     case '\x04':
       // Within a line it sends the line as it stands; at the start of one it ends the input.
       if (g.line) {
@@ -34,27 +67,31 @@ function editLine(g, ch) {
       } else {
         endInput(g);
       }
-      return;
+      return '';
     default:
-      if (ch < ' ' && ch !== '\t') return;
+      if (ch < ' ' && ch !== '\t') return '';
       g.line += ch;
-      drawNow(ch);
+      return echoOf(ch);
   }
 }
 
-// The line as it stands is also the answer shown, and said, after the large question.
-function typeChar(g, ch) {
-  editLine(g, ch);
-  showAnswer(g.line);
-}
-
-// A key typed into the game being played, if one is; stopped says that it is the stop key on the
-// screen rather than Ctrl+C.
-export function typeKey(ch, { stopped = false } = {}) {
+// Keys typed into the game being played, if one is, one or many at once (a paste): the echo of
+// them all is one write, and the answer shown after the large question changes once, so that a
+// paste costs what it adds rather than a write and a new answer for each of its characters.
+// stopped says that it is the stop key on the screen rather than Ctrl+C. The game reads the
+// lines sent once the page has finished here, after their echo, as a console's echo comes
+// before what the program answers.
+export function typeKey(text, { stopped = false } = {}) {
   const g = currentGame();
   if (!g || g.over) return;
   if (stopped) g.stoppedByKeypad = true;
-  typeChar(g, ch);
+  let echo = '';
+  for (const ch of text) {
+    echo += editLine(g, ch);
+    if (g.over) break;
+  }
+  if (echo) drawNow(echo);
+  showAnswer(g.line);
 }
 
 // Text that comes without a key of its own: a phone's or a tablet's keyboard, dictation, an
@@ -63,6 +100,11 @@ export function typeKey(ch, { stopped = false } = {}) {
 // its next task), so the page takes all of it here, before xterm sees it, and types it as keys
 // are typed. Compositions in progress stay xterm's, which sends the text once it is composed.
 function captureText() {
+  // xterm.js takes the space bar's character from its keypress, and leaves the browser to insert
+  // it into its text area as well, which would come here as text a second time.
+  terminalBox.addEventListener('keypress', (event) => {
+    if (!event.ctrlKey && !event.altKey && !event.metaKey) event.preventDefault();
+  });
   terminalBox.addEventListener('keydown', (event) => {
     if (event.keyCode === 229 && !event.isComposing) event.stopPropagation();
   }, true);
@@ -108,7 +150,7 @@ export function setUpLineEditing() {
   term.onData((data) => {
     // Arrows and function keys send escape sequences, which have no meaning in a line.
     if (data.startsWith('\x1b')) return;
-    for (const ch of data) typeKey(ch);
+    typeKey(data);
   });
   captureText();
   catchStrayKeys();

@@ -1,11 +1,16 @@
 // The page's own service worker, sw.js, which keeps the page's files for a game without a network.
 // It is started once the page has everything it loads, so that its own loads and start-up do not
 // hold up the game's, whether the game started or not. A visit is also when a new build is looked
-// for, at once rather than when the browser would.
+// for, at once rather than when the browser would. Where the page may have no worker (a frame
+// sandboxed without allow-same-origin, where even asking for one throws), it plays without.
 export function keepForOffline() {
   window.addEventListener('load', () => {
-    navigator.serviceWorker?.register('sw.js')
-      .then((registration) => registration.update())
-      .catch(() => {});
+    try {
+      navigator.serviceWorker?.register('sw.js')
+        .then((registration) => registration.update())
+        .catch(() => {});
+    } catch {
+      // No worker here: the game is played online only.
+    }
   });
 }

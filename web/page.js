@@ -4,7 +4,7 @@
 // elements, game.js the game and its console, line.js line editing and input capture,
 // transcript.js what the game writes read for people, keys.js the keys, layout and focus,
 // offline.js the service worker. The build bundles them, with the terminal, into the page's one
-// page.js.
+// page.js, a classic script.
 import { startGame } from './game.js';
 import { openTerminal } from './keys.js';
 import { setUpLineEditing } from './line.js';
@@ -12,7 +12,7 @@ import { keepForOffline } from './offline.js';
 import { statusLine, term } from './screen.js';
 
 // The game's instance is made while the terminal opens. A page opened as a file is told how
-// to open it by index.html, as most browsers run no module from a file.
+// to open it by index.html, and starts no game.
 if (location.protocol !== 'file:') startGame();
 openTerminal();
 setUpLineEditing();

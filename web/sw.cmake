@@ -1,11 +1,13 @@
 # Writes the page's service worker, sw.js, into the built page's folder PAGE_DIR: the files it
-# keeps are every file there but the worker and the PNG icons, and its version is a hash of their
-# names and contents, so that each build that changes one of them is a new version.
+# keeps are every file there but the worker, the PNG icons and the code's script, and its version
+# is a hash of their names and contents, so that each build that changes one of them is a new
+# version.
 # Usage: cmake -DPAGE_DIR=dir -P sw.cmake
 file(GLOB names RELATIVE ${PAGE_DIR} ${PAGE_DIR}/*)
 # The PNG icons are asked for only by a system that installs the page, with a network; kept,
 # they would add 32 KB to every first visit, several times what the rest of the worker's work does.
-list(FILTER names EXCLUDE REGEX "^(sw\\.js|icon-[0-9]+\\.png)$")
+# The game's code as a script is asked for only where there is no worker.
+list(FILTER names EXCLUDE REGEX "^(sw\\.js|icon-[0-9]+\\.png|timesquiz-code\\.js)$")
 list(SORT names)
 set(hashes "")
 set(QUIZ_PAGE_FILES "")

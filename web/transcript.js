@@ -25,11 +25,17 @@ function speak(text) {
 
 // The score as the game counts it, and the goal; with no goal yet, the meter keeps its place on
 // the page, empty. It changes in the frame that draws the verdict the game wrote just before.
-export function showScore(score, goal) {
-  inTheFrame(() => drawScore(score, goal));
+// Only the last score told before a frame is drawn, however many answers a paste gave.
+let score = 0;
+let goal = 0;
+
+export function showScore(points, toWin) {
+  score = points;
+  goal = toWin;
+  inTheFrame(drawScore);
 }
 
-function drawScore(score, goal) {
+function drawScore() {
   const known = goal > 0;
   scoreMeter.classList.toggle('unknown', !known);
   if (!known) return;
@@ -47,43 +53,66 @@ function drawScore(score, goal) {
 // follows in the same frame, just after the terminal has drawn. The terminal measures every
 // character it has not drawn before, and each measure lays out what has changed on the page
 // since the last frame: changed first, the page would be laid out again in the middle of the
-// terminal's drawing, and its answers would show later.
-let due = [];
+// terminal's drawing, and its answers would show later. Each change is due once in a frame
+// however often it is asked for: a paste of many lines asks for hundreds of thousands.
+const due = new Set();
 
 function inTheFrame(change) {
-  if (due.length === 0) {
+  if (due.size === 0) {
     requestAnimationFrame(() => {
-      const changes = due;
-      due = [];
+      const changes = [...due];
+      due.clear();
       for (const run of changes) run();
     });
   }
-  due.push(change);
+  due.add(change);
+}
+
+// The live region keeps the game's last writes, enough to read back the last questions and
+// verdicts of any game, and no more: a pasted megabyte of answers makes hundreds of thousands.
+const spokenKept = 200;
+
+// The game whose writes are being shown, and those of its writes that the next frame says.
+let shown = null;
+let unsaid = [];
+
+// Says the writes of the game since the last frame, at most the region's tail of them, and shows
+// the line they leave open.
+function showWrites() {
+  for (const text of unsaid.slice(-spokenKept)) speak(text);
+  unsaid = [];
+  while (spoken.childElementCount > spokenKept) spoken.firstElementChild.remove();
+  nowQuestion.textContent = shown.openLine.trim();
 }
 
 // One write of game g, as text: said, and, while it leaves a line open, the question the player
 // answers on that line, which a phone shows large.
 export function transcribe(g, text) {
-  inTheFrame(() => showWrite(g, text));
-}
-
-function showWrite(g, text) {
-  speak(text);
   g.openLine = (g.openLine + text).split('\n').at(-1);
-  nowQuestion.textContent = g.openLine.trim();
+  shown = g;
+  unsaid.push(text);
+  if (unsaid.length > 2 * spokenKept) unsaid = unsaid.slice(-spokenKept);
+  inTheFrame(showWrites);
 }
 
 // The line as the player has typed it so far, after the large question; a screen reader hears it
 // change.
+let typed = '';
+
+function showTyped() {
+  nowAnswer.textContent = typed;
+}
+
 export function showAnswer(line) {
-  inTheFrame(() => {
-    nowAnswer.textContent = line;
-  });
+  typed = line;
+  inTheFrame(showTyped);
 }
 
 // A new game's transcript starts empty, with nothing of the game before still to come.
 export function clearTranscript() {
-  due = [];
+  due.clear();
+  unsaid = [];
+  typed = '';
   spoken.replaceChildren();
   nowQuestion.textContent = '';
   nowAnswer.textContent = '';
