@@ -90,6 +90,16 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${QUIZ_WINDOWS_ARCH})
+
+  # And the Windows Installer package an administrator deploys, built with the game:
+  # timesquiz-VERSION-x64.msi or -x86.msi. The tests' newer version of it replaces it.
+  include(cmake/msi.cmake)
+  quiz_msi_name(msi ${QUIZ_WINDOWS_ARCH} ${QUIZ_MSI_VERSION})
+  quiz_msi(timesquiz_msi ${PROJECT_BINARY_DIR}/${msi} ${QUIZ_MSI_VERSION})
+  if(BUILD_TESTING)
+    quiz_msi_name(msi ${QUIZ_WINDOWS_ARCH} ${QUIZ_MSI_NEWER_VERSION})
+    quiz_msi(timesquiz_newer_msi ${PROJECT_BINARY_DIR}/tests/${msi} ${QUIZ_MSI_NEWER_VERSION})
+  endif()
 endif()
 include(CPack)
 
