@@ -212,7 +212,8 @@ TEST_F(WineMsi, InstallsSilentlyForEveryUserAndItsGamePlays) {
   ASSERT_EQ(msiexec("/i", MSI), 0);
   EXPECT_EQ(installedFiles(),
             (std::set<std::string>{"LICENSE.txt", "README.txt", "timesquiz.exe"}));
-  EXPECT_EQ(contents(installedFolder / "timesquiz.exe"), contents(QUIZ_EXE));
+  EXPECT_TRUE(contents(installedFolder / "timesquiz.exe") == contents(QUIZ_EXE))
+      << "the installed timesquiz.exe is not the build's";
 
   const std::vector<Key> listed = entries();
   ASSERT_EQ(listed.size(), 1U);
