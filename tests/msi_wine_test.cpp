@@ -57,10 +57,10 @@ std::string contents(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs program to its end and gives its exit status; a Windows program's status as Wine passes it
-// on, its low byte.
-int run(const std::vector<std::string>& program, Setup setup = underWine({})) {
-  Process p{program, setup};
+// Runs a Windows program under Wine to its end and gives its exit status: the low byte of the
+// Windows status, as Wine passes it on.
+int run(const std::vector<std::string>& program) {
+  Process p{wineCommand(program), underWine({})};
   readRest(p);
   const Ending ending = waitExit(p);
   return ending.exited ? ending.code : -1;
@@ -68,8 +68,8 @@ int run(const std::vector<std::string>& program, Setup setup = underWine({})) {
 
 // msiexec, silent, with a verbose log at log.
 int msiexec(std::string_view action, const fs::path& package, const fs::path& log = work / "log") {
-  return run(wineCommand({"wine", "msiexec", std::string(action), windowsPath(package), "/qn",
-                          "/l*v", windowsPath(log)}));
+  return run({"wine", "msiexec", std::string(action), windowsPath(package), "/qn", "/l*v",
+              windowsPath(log)});
 }
 
 // Windows Installer's "fatal error during installation", 1603, as a Unix status.
@@ -127,7 +127,7 @@ std::vector<Key> subkeysWith(const std::string& key, const std::string& name,
                              std::string_view text) {
   const fs::path file = work / "export.reg";
   fs::remove(file);
-  if (run(wineCommand({"wine", "reg", "export", key, windowsPath(file), "/y"})) != 0) return {};
+  if (run({"wine", "reg", "export", key, windowsPath(file), "/y"}) != 0) return {};
   std::vector<Key> keys;
   Key current;
   auto keep = [&] {
