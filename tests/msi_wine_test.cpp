@@ -226,10 +226,7 @@ TEST_F(WineMsi, InstallsSilentlyForEveryUserAndItsGamePlays) {
       << "the entry's icon " << products[0].at("ProductIcon");
 
   Player p{Via::winePipes, wineCommand({"wine", std::string(installedExe)})};
-  expectStart(p);
-  answer(p, "");
-  EXPECT_TRUE(answerToTheEnd(p));
-  expectSummary(p, static_cast<std::int64_t>(p.questions.size()), p.wrongAnswers);
+  ASSERT_TRUE(reach(p, Stage::exitPrompt));
   answer(p, "");
   EXPECT_EQ(readRest(p.process), "") << "more after the exit prompt";
   expectExit(p.process, 0);
