@@ -3,13 +3,13 @@
 
 # Windows Installer compares the first three parts of a version, so the package's version is the
 # project's in three parts; the tests' newer package differs from it in the third.
-set(QUIZ_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
-if(NOT PROJECT_VERSION_PATCH STREQUAL "")
-  set(QUIZ_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH})
+set(patch 0)
+if(PROJECT_VERSION_PATCH)
+  set(patch ${PROJECT_VERSION_PATCH})
 endif()
-string(REGEX MATCH "[0-9]+$" patch ${QUIZ_MSI_VERSION})
+set(QUIZ_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch})
 math(EXPR patch "${patch} + 1")
-string(REGEX REPLACE "[0-9]+$" ${patch} QUIZ_MSI_NEWER_VERSION ${QUIZ_MSI_VERSION})
+set(QUIZ_MSI_NEWER_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch})
 
 # The package's name for an architecture of Wine's (win64 or win32), in VARIABLE.
 function(quiz_msi_name variable wine_arch version)

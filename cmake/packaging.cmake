@@ -67,14 +67,17 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # is for filled in, and UTF-8 with a byte-order mark, so that every Notepad shows its Russian;
 # the licence is LICENSE, plain ASCII.
 if(WIN32)
-  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    set(QUIZ_WINDOWS_ARCH win64)
-    set(QUIZ_WINDOWS_RU "64-разрядная Windows 8 или новее (8.1, 10, 11).")
-    set(QUIZ_WINDOWS_EN "64-bit Windows 8 or later (8.1, 10, 11).")
+  # The installers' version, in the three parts that Windows Installer compares, which their
+  # names carry, and how they are made.
+  include(cmake/msi.cmake)
+  if(QUIZ_WINDOWS_ARCH STREQUAL "win64")
+    set(QUIZ_WINDOWS_RU "64-разрядная Windows 7 SP1 или новее (8, 8.1, 10, 11).")
+    set(QUIZ_WINDOWS_EN "64-bit Windows 7 SP1 or later (8, 8.1, 10, 11).")
   else()
-    set(QUIZ_WINDOWS_ARCH win32)
-    set(QUIZ_WINDOWS_RU "32-разрядная Windows 8 или новее (8.1, 10); на 64-разрядной\nWindows игра тоже работает.")
-    set(QUIZ_WINDOWS_EN "32-bit Windows 8 or later (8.1, 10); it runs on 64-bit Windows\ntoo.")
+    set(QUIZ_WINDOWS_RU "32-разрядная Windows 7 SP1 или новее (8, 8.1, 10); на 64-разрядной
+Windows эта сборка тоже работает.")
+    set(QUIZ_WINDOWS_EN "32-bit Windows 7 SP1 or later (8, 8.1, 10); this build runs on 64-bit
+Windows too.")
   endif()
   function(quiz_windows_text source output)
     file(READ ${source} text)
@@ -93,7 +96,6 @@ if(WIN32)
 
   # And the Windows Installer package an administrator deploys, built with the game:
   # timesquiz-VERSION-x64.msi or -x86.msi. The tests' newer version of it replaces it.
-  include(cmake/msi.cmake)
   quiz_msi_name(msi ${QUIZ_WINDOWS_ARCH} ${QUIZ_MSI_VERSION})
   quiz_msi(timesquiz_msi ${PROJECT_BINARY_DIR}/${msi} ${QUIZ_MSI_VERSION})
   if(BUILD_TESTING)
@@ -113,10 +115,14 @@ if(QUIZ_PACKAGE_TEST AND NOT WIN32)
     COMMAND ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
             ${CMAKE_BINARY_DIR}/package-test)
 endif()
-# The Windows download, made by cpack and looked through: the windows preset's test run makes it.
+# The Windows download, made by cpack and looked through: the windows presets' test runs make it.
+# And the game's header and imports, which say whether Windows 7 starts it.
 if(WIN32 AND BUILD_TESTING)
   add_test(NAME windows_zip
     COMMAND ${PROJECT_SOURCE_DIR}/tests/windows_zip_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_COMMAND}
-            ${CMAKE_RC_COMPILER} ${CMAKE_OBJDUMP} ${QUIZ_WINDOWS_ARCH} ${CMAKE_BINARY_DIR}
+            ${CMAKE_RC_COMPILER} ${QUIZ_WINDOWS_ARCH} ${CMAKE_BINARY_DIR}
             ${CMAKE_BINARY_DIR}/windows-zip-test)
+  add_test(NAME windows_exe
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/windows_exe_test.sh ${CMAKE_OBJDUMP} ${QUIZ_WINDOWS_ARCH}
+            $<TARGET_FILE:timesquiz>)
 endif()
