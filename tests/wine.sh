@@ -23,9 +23,12 @@ prefix=${QUIZ_WINE_PREFIX:-"$(cd "$(dirname "$0")/.." && pwd)/build/$build/wine"
 # Wine makes the prefix, but not the folders above it.
 mkdir -p "${prefix%/*}"
 # No display to open and no debug chatter: the tests read what the game writes, nothing else.
-# WINELOADER is the loader Wine starts further programs with.
+# WINELOADER is the loader Wine starts further programs with. Nor does Wine copy the shortcuts
+# an installer makes into the desktop menu of the user running the tests (winemenubuilder): Wine
+# leaves nothing outside the prefix.
 unset DISPLAY WAYLAND_DISPLAY
-export WINEPREFIX="$prefix" WINEARCH="$arch" WINELOADER="$loader" WINEDEBUG=-all
+export WINEPREFIX="$prefix" WINEARCH="$arch" WINELOADER="$loader" WINEDEBUG=-all \
+  WINEDLLOVERRIDES=winemenubuilder.exe=d
 
 # Seconds that Wine, coming up, may go without any of its processes using the processor or
 # starting or ending before up gives up on it: a busy machine slows it, but never stops it.
