@@ -202,6 +202,9 @@ std::set<std::string> installedFiles() {
 class WineMsi : public testing::Test {
  protected:
   void SetUp() override {
+    for (const fs::path package : {MSI, NEWER_MSI}) {
+      ASSERT_TRUE(fs::exists(package)) << package << " is missing: its Windows build makes it";
+    }
     msiexec("/x", NEWER_MSI);
     msiexec("/x", MSI);
     ASSERT_TRUE(entries().empty()) << "a version is still installed";
