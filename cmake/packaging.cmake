@@ -176,12 +176,9 @@ set(CPACK_RPM_USER_FILELIST "%license /usr/share/doc/timesquiz/copyright"
 # is for filled in, and UTF-8 with a byte-order mark, so that every Notepad shows its Russian;
 # the licence is LICENSE, plain ASCII.
 if(WIN32)
-  # The installers' names carry the version in the three parts that Windows Installer compares.
-  set(patch 0)
-  if(PROJECT_VERSION_PATCH)
-    set(patch ${PROJECT_VERSION_PATCH})
-  endif()
-  set(QUIZ_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch})
+  # The installers' version, in the three parts that Windows Installer compares, which their
+  # names carry, and how they are made.
+  include(cmake/msi.cmake)
   if(QUIZ_WINDOWS_ARCH STREQUAL "win64")
     set(QUIZ_WINDOWS_RU "64-разрядная Windows 7 SP1 или новее (8, 8.1, 10, 11).")
     set(QUIZ_WINDOWS_EN "64-bit Windows 7 SP1 or later (8, 8.1, 10, 11).")
@@ -205,6 +202,15 @@ Windows too.")
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGING_INSTALL_PREFIX /)
   set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${QUIZ_WINDOWS_ARCH})
+
+  # And the Windows Installer package an administrator deploys, built with the game:
+  # timesquiz-VERSION-x64.msi or -x86.msi. The tests' newer version of it replaces it.
+  quiz_msi_name(msi ${QUIZ_WINDOWS_ARCH} ${QUIZ_MSI_VERSION})
+  quiz_msi(timesquiz_msi ${PROJECT_BINARY_DIR}/${msi} ${QUIZ_MSI_VERSION})
+  if(BUILD_TESTING)
+    quiz_msi_name(msi ${QUIZ_WINDOWS_ARCH} ${QUIZ_MSI_NEWER_VERSION})
+    quiz_msi(timesquiz_newer_msi ${PROJECT_BINARY_DIR}/tests/${msi} ${QUIZ_MSI_NEWER_VERSION})
+  endif()
 endif()
 include(CPack)
 

@@ -3,7 +3,8 @@
 # or brings that Wine up for a run of tests and down after it, or says what it is doing.
 # Usage: tests/wine.sh ARCH COMMAND [ARGUMENT...] | ARCH up | ARCH down | ARCH status
 # ARCH is the Windows build's: win64, whose prefix is build/windows/wine in the source tree, or
-# win32, whose prefix is build/windows-x86/wine.
+# win32, whose prefix is build/windows-x86/wine; QUIZ_WINE_PREFIX, when set, names another one,
+# such as a test's own.
 set -e
 # Each architecture's programs start with its own loader. /usr/bin/wine takes the 32-bit one
 # whenever wine32 is installed, and that one runs a 64-bit program as a second process behind
@@ -18,13 +19,16 @@ win32) build=windows-x86 loader=/usr/lib/wine/wine ;;
 esac
 arch=$1
 shift
-prefix="$(cd "$(dirname "$0")/.." && pwd)/build/$build/wine"
+prefix=${QUIZ_WINE_PREFIX:-"$(cd "$(dirname "$0")/.." && pwd)/build/$build/wine"}
 # Wine makes the prefix, but not the folders above it.
 mkdir -p "${prefix%/*}"
 # No display to open and no debug chatter: the tests read what the game writes, nothing else.
-# WINELOADER is the loader Wine starts further programs with.
+# WINELOADER is the loader Wine starts further programs with. Nor does Wine copy the shortcuts
+# an installer makes into the desktop menu of the user running the tests (winemenubuilder): Wine
+# leaves nothing outside the prefix.
 unset DISPLAY WAYLAND_DISPLAY
-export WINEPREFIX="$prefix" WINEARCH="$arch" WINELOADER="$loader" WINEDEBUG=-all
+export WINEPREFIX="$prefix" WINEARCH="$arch" WINELOADER="$loader" WINEDEBUG=-all \
+  WINEDLLOVERRIDES=winemenubuilder.exe=d
 
 # Seconds that Wine, coming up, may go without any of its processes using the processor or
 # starting or ending before up gives up on it: a busy machine slows it, but never stops it.
