@@ -1,10 +1,11 @@
-// The game's start and its console: each game a new instance of the C++ program in timesquiz.js (a
-// classic script that defines createQuiz), which runs on the page's own thread and gives it back
-// whenever it waits for input; what it writes, what it reads, and how it ends. This module owns
-// the page's state, the game being played; it says whenever a game starts or ends with the event
-// gameChange on the document.
+// The game's start and its console, which own the game record: the game being played, to its end.
+// Each game is a new instance of the C++ program in timesquiz.js (a classic script that defines
+// createQuiz), which runs on the page's own thread and gives it back whenever it waits for input;
+// what it writes, what it reads, and how it ends. It says whenever a game starts or ends with the
+// event gameChange on the document.
+import { showScore } from './score.js';
 import { drawNow, showInstead, showStatus, statusLine, term } from './screen.js';
-import { clearTranscript, showScore, transcribe } from './transcript.js';
+import { clearTranscript, transcribe } from './transcript.js';
 
 /**
  * One game, from its start to its end; a new game is a new record, and a new module.
@@ -12,13 +13,10 @@ import { clearTranscript, showScore, transcribe } from './transcript.js';
  * @property {number[]} pending  bytes the player has sent that the game has not taken yet
  * @property {number} next  the first of pending still to be taken
  * @property {?function(): void} wake  ends the game's wait for input, while it waits
- * @property {string} line  the line being typed, which the game gets only whole
  * @property {boolean} endRequested  Ctrl+D at the start of a line: the input ends after pending
- * @property {boolean} stoppedByKeypad  the stop key on the screen, not Ctrl+C, ended it
  * @property {boolean} running  the game's main has been called
  * @property {boolean} over  the game has ended, or could not start; nothing more reaches it
  * @property {TextDecoder} decoder  the game's writes as text
- * @property {string} openLine  what the game has written since its last line end
  * @property {object} module  the Emscripten module: the page's calls for it, and its runtime
  *   (createQuiz fills in the same object)
  */
@@ -71,11 +69,8 @@ export function endInput(g) {
   wakeGame(g);
 }
 
-function exitWords(g, status) {
+function exitWords(status) {
   if (status === 0) return ['Вы выиграли!', 'You won!'];
-  if (status === 2 && g.stoppedByKeypad) {
-    return ['Игра остановлена кнопкой «Стоп».', 'Stopped with the Stop key.'];
-  }
   if (status === 2) return ['Игра остановлена клавишами Ctrl+C.', 'Stopped with Ctrl+C.'];
   if (status === 1) return ['Ввод закончился (Ctrl+D).', 'The input ended (Ctrl+D).'];
   return ['Игра окончена.', 'The game is over.'];
@@ -98,9 +93,12 @@ function gameOver(g, [russian, english], status = null) {
 
 // The interrupt ends the game at once, as the system ends a process: the game is waiting for
 // input, or not yet running, whenever the page runs, and it is dropped there, its wait never
-// answered and its module left to the garbage collector.
-export function interrupt(g) {
-  gameOver(g, exitWords(g, 2), 2);
+// answered and its module left to the garbage collector. byKeypad says that it is the stop key on
+// the screen rather than Ctrl+C.
+export function interrupt(g, { byKeypad = false } = {}) {
+  const words = byKeypad ? ['Игра остановлена кнопкой «Стоп».', 'Stopped with the Stop key.'] :
+    exitWords(2);
+  gameOver(g, words, 2);
 }
 
 // Whatever keeps a game from starting (no WebAssembly, a file that would not load, an error while
@@ -172,7 +170,7 @@ function consoleOf(g) {
     },
     writeTerminal: (bytes) => {
       drawNow(bytes);
-      transcribe(g, g.decoder.decode(bytes, { stream: true }));
+      transcribe(g.decoder.decode(bytes, { stream: true }));
     },
     scoreIs: showScore,
     takeInput: () => takeInput(g),
@@ -198,13 +196,10 @@ export function startGame() {
     pending: [],
     next: 0,
     wake: null,
-    line: '',
     endRequested: false,
-    stoppedByKeypad: false,
     running: false,
     over: false,
     decoder: new TextDecoder(),
-    openLine: '',
     module: {},
   };
   g.module = consoleOf(g);
@@ -225,7 +220,7 @@ export function startGame() {
     g.running = true;
     statusLine.textContent = '';
     return module.ccall('main', 'number', [], [], { async: true }).then((status) => {
-      if (!g.over) gameOver(g, exitWords(g, status), status);
+      if (!g.over) gameOver(g, exitWords(status), status);
     });
   }).catch((error) => {
     if (!g.running) cannotStart(g, error);

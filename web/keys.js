@@ -1,14 +1,14 @@
-// Keys, layout and focus: the keys on the screen and their toggle, the new-game button in the stop
-// key's place, the terminal sized to the window, and the note that says the keyboard has left
-// the game.
+// The keys on the screen and the focus, which own whether the keys are shown and where the focus
+// goes: the keys and their toggle, the new-game button in the stop key's place, and the note that
+// says the keyboard has left the game.
 import { currentGame, gameListens, startGame } from './game.js';
+import { fitTerminal } from './layout.js';
 import { typeKey } from './line.js';
 import {
-  columns, focusNote, keypad, keypadToggle, newGameButton, screenBox, statusLine, stopKey, term,
-  terminalBox,
+  focusNote, keypad, keypadToggle, newGameButton, screenBox, stopKey, term, terminalBox,
 } from './screen.js';
 
-const keypadShown = () => !keypad.hidden;
+export const keypadShown = () => !keypad.hidden;
 
 // Without the focus in the terminal, typed keys would go nowhere; the page says so over the
 // terminal, and a tap there, or a typed key, brings the focus back. With the keys on the screen
@@ -17,94 +17,6 @@ function noteFocus() {
   const lost = gameListens() && !keypadShown() && document.activeElement !== term.textarea;
   focusNote.hidden = !lost;
   screenBox.classList.toggle('unfocused', lost);
-}
-
-// The frame's lines join from row to row only where a row is as tall as the font's glyphs. The
-// terminal makes each row the font's height as the browser measures it, rounded up to whole device
-// pixels, and Firefox rounds that measure up to whole pixels too; what was added shows as a gap
-// between the rows. So the font is brought down, by less than a pixel, to a size whose rows come
-// out as tall as its glyphs, taken from the font's height at a size where rounding is lost.
-const metrics = document.createElement('canvas').getContext('2d');
-
-function fontHeight(size) {
-  metrics.font = `${size}px ${term.options.fontFamily}`;
-  const measured = metrics.measureText('W');
-  return measured.fontBoundingBoxAscent + measured.fontBoundingBoxDescent;
-}
-
-function wholeRows(size) {
-  const pixelRatio = window.devicePixelRatio || 1;
-  const perPoint = fontHeight(1000) / 1000;
-  if (!(perPoint > 0)) return size;
-  let best = size;
-  let bestGap = Infinity;
-  for (let step = 0; step < 20 && bestGap > 0.1; ++step) {
-    const candidate = size - step * 0.05;
-    const row = Math.ceil(fontHeight(candidate) * pixelRatio - 1e-6) / pixelRatio;
-    const gap = row - candidate * perPoint;
-    if (gap < bestGap) {
-      best = candidate;
-      bestGap = gap;
-    }
-  }
-  return best;
-}
-
-// On a phone held sideways the keys stand beside the terminal (page.css).
-const keysBeside = () =>
-  keypadShown() && getComputedStyle(screenBox.parentElement).display === 'grid';
-
-// The width the terminal's columns may take.
-function columnsRoom() {
-  const mainStyle = getComputedStyle(screenBox.parentElement);
-  const boxStyle = getComputedStyle(terminalBox);
-  const besideWidth = keysBeside() ?
-    keypad.getBoundingClientRect().width + parseFloat(mainStyle.columnGap) : 0;
-  return screenBox.parentElement.clientWidth - parseFloat(mainStyle.paddingLeft) -
-    parseFloat(mainStyle.paddingRight) - parseFloat(boxStyle.paddingLeft) -
-    parseFloat(boxStyle.paddingRight) - besideWidth;
-}
-
-// The font size, in quarter points up to 20, at which the columns fit room, a point of the font
-// being perPoint wide in a column; brought down to whole rows.
-const fittingSize = (room, perPoint) =>
-  wholeRows(Math.min(20, Math.floor((room / perPoint) * 4) / 4));
-
-// The terminal measures its font again at each new size, the longest step of its opening and of
-// its sizing: so it opens at the size that the font's own measure says fits, and takes a new one
-// only if its columns as drawn say otherwise, which they seldom do.
-function openAtFittingSize() {
-  metrics.font = `1000px ${term.options.fontFamily}`;
-  const perPoint = metrics.measureText('W').width / 1000;
-  if (perPoint > 0) term.options.fontSize = fittingSize(columnsRoom(), perPoint);
-  term.open(terminalBox);
-}
-
-// Sizes the terminal's font so that its columns fit the width, and its rows so that it and what
-// a game needs under it fit the height.
-function fitTerminal() {
-  if (terminalBox.hidden) return;
-  const room = columnsRoom();
-  const screen = terminalBox.querySelector('.xterm-screen');
-  const perPoint = screen.getBoundingClientRect().width / term.options.fontSize;
-  let size = fittingSize(room, perPoint);
-  term.options.fontSize = size;
-  while (size > 6 && screen.getBoundingClientRect().width > room) {
-    size = wholeRows(size - 0.25);
-    term.options.fontSize = size;
-  }
-  const rowHeight = screen.getBoundingClientRect().height / term.rows;
-  const boxStyle = getComputedStyle(terminalBox);
-  // Without the keys on the screen their toggle stays in view too, so that reaching it with
-  // Tab does not scroll the terminal's top away.
-  let last = keypadToggle.parentElement;
-  if (keysBeside()) last = statusLine.parentElement;
-  else if (keypadShown()) last = keypad;
-  const under = last.getBoundingClientRect().bottom - terminalBox.getBoundingClientRect().bottom;
-  const top = terminalBox.getBoundingClientRect().top + window.scrollY +
-    parseFloat(boxStyle.paddingTop) + parseFloat(boxStyle.paddingBottom);
-  const rows = Math.floor((window.innerHeight - top - under - 8) / rowHeight);
-  term.resize(columns, Math.max(12, Math.min(30, rows)));
 }
 
 // Keys on the screen for touch, shown where the pointer is a finger and on request; not without a
@@ -152,10 +64,8 @@ function followGame() {
 // keyboard, and types through the same line editing as a key of a keyboard.
 const keyChars = { erase: '\x7f', enter: '\r', stop: '\x03' };
 
-// Opens the terminal in the page and sets up everything around it, once the game has been asked
-// for: opening the terminal is the longest of the page's own steps.
-export function openTerminal() {
-  openAtFittingSize();
+// The keys, the new-game button and the focus, once the terminal is open.
+export function setUpKeys() {
   term.textarea.setAttribute('aria-label', 'Ответ');
   // Tab moves the focus on, as everywhere else on a page, so that the keyboard can leave the
   // terminal; a blank is typed with the space bar.
@@ -175,16 +85,6 @@ export function openTerminal() {
   document.addEventListener('focusin', noteFocus);
   document.addEventListener('focusout', () => setTimeout(noteFocus));
   focusNote.addEventListener('click', () => term.focus());
-
-  let fitDue = false;
-  window.addEventListener('resize', () => {
-    if (fitDue) return;
-    fitDue = true;
-    requestAnimationFrame(() => {
-      fitDue = false;
-      fitTerminal();
-    });
-  });
 
   showKeypad(coarsePointer.matches);
   if (currentGame()) followGame();

@@ -1,6 +1,7 @@
-// Line editing and input capture: a terminal in cooked mode in front of the game, fed by the
-// keyboard through xterm.js, by text that comes without keys, and by keys typed while the focus
-// is elsewhere on the page; the keys on the screen type through typeKey.
+// Line editing and input capture, which own the line being typed until it goes to the game whole:
+// a terminal in cooked mode in front of the game, fed by the keyboard through xterm.js, by text
+// that comes without keys, and by keys typed while the focus is elsewhere on the page; the keys on
+// the screen type through typeKey.
 import { endInput, currentGame, gameListens, interrupt, send } from './game.js';
 import { drawNow, focusNote, term, terminalBox } from './screen.js';
 import { showAnswer } from './transcript.js';
@@ -40,37 +41,48 @@ function withoutLast(line) {
   return { line: line.slice(0, cut), erase: '\b\x1b[X'.repeat(columnsOf(line.slice(cut))) };
 }
 
+// The line being typed, which the game gets only whole, and the game it is typed into: a new game
+// is typed into from an empty line.
+let typing = { game: null, line: '' };
+
+function typingInto(g) {
+  if (typing.game !== g) typing = { game: g, line: '' };
+  return typing;
+}
+
 // One key or pasted character, as a terminal in cooked mode takes it: the line is kept and
-// edited here and reaches the game only whole. Returns what the terminal shows for it.
-function editLine(g, ch) {
+// edited here and reaches the game only whole. stopped says that it is the stop key on the
+// screen rather than Ctrl+C. Returns what the terminal shows for it.
+function editLine(t, ch, stopped) {
+  const g = t.game;
   switch (ch) {
     case '\r':
     case '\n':
-      send(g, g.line + '\n');
-      g.line = '';
+      send(g, t.line + '\n');
+      t.line = '';
       return '\r\n';
     case '\x7f':
     case '\b': {
-      if (!g.line) return '';
-      const { line, erase } = withoutLast(g.line);
-      g.line = line;
+      if (!t.line) return '';
+      const { line, erase } = withoutLast(t.line);
+      t.line = line;
       return erase;
     }
     case '\x03':
-      interrupt(g);
+      interrupt(g, { byKeypad: stopped });
       return '^C';
     case '\x04':
       // Within a line it sends the line as it stands; at the start of one it ends the input.
-      if (g.line) {
-        send(g, g.line);
-        g.line = '';
+      if (t.line) {
+        send(g, t.line);
+        t.line = '';
       } else {
         endInput(g);
       }
       return '';
     default:
       if (ch < ' ' && ch !== '\t') return '';
-      g.line += ch;
+      t.line += ch;
       return echoOf(ch);
   }
 }
@@ -78,20 +90,18 @@ function editLine(g, ch) {
 // Keys typed into the game being played, if one is, one or many at once (a paste): the echo of
 // them all is one write, and the answer shown after the large question changes once, so that a
 // paste costs what it adds rather than a write and a new answer for each of its characters.
-// stopped says that it is the stop key on the screen rather than Ctrl+C. The game reads the
-// lines sent once the page has finished here, after their echo, as a console's echo comes
-// before what the program answers.
+// The game reads the lines sent once the page has finished here, after their echo, as a
+// console's echo comes before what the program answers.
 export function typeKey(text, { stopped = false } = {}) {
-  const g = currentGame();
-  if (!g || g.over) return;
-  if (stopped) g.stoppedByKeypad = true;
+  if (!gameListens()) return;
+  const t = typingInto(currentGame());
   let echo = '';
   for (const ch of text) {
-    echo += editLine(g, ch);
-    if (g.over) break;
+    echo += editLine(t, ch, stopped);
+    if (t.game.over) break;
   }
   if (echo) drawNow(echo);
-  showAnswer(g.line);
+  showAnswer(t.line);
 }
 
 // Text that comes without a key of its own: a phone's or a tablet's keyboard, dictation, an

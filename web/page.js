@@ -1,12 +1,14 @@
-// The page's start: the game asked for first, then the terminal opened in front of it, with the
-// keys and the line editing around it, the service worker for offline play, and the hook the
-// browser tests read. The modules, each by what it owns: screen.js the terminal and the page's
-// elements, game.js the game and its console, line.js line editing and input capture,
-// transcript.js what the game writes read for people, keys.js the keys, layout and focus,
-// offline.js the service worker. The build bundles them, with the terminal, into the page's one
-// page.js, a classic script.
+// The page's start, which owns nothing but the hook the browser tests read: the game asked for
+// first, then the terminal opened in front of it, with the keys and the line editing around it,
+// and the service worker for offline play. The modules, each by what it owns: screen.js the
+// terminal, the page's elements and the changes due to them in the next frame; game.js the game
+// record, the game's start and its console; line.js the line being typed; transcript.js what the
+// game has written, read for people; score.js the score meter; keys.js the keys on the screen and
+// the focus; layout.js the terminal's size; offline.js the service worker. The build bundles them,
+// with the terminal, into the page's one page.js, a classic script.
 import { startGame } from './game.js';
-import { openTerminal } from './keys.js';
+import { setUpKeys } from './keys.js';
+import { openTerminal } from './layout.js';
 import { setUpLineEditing } from './line.js';
 import { keepForOffline } from './offline.js';
 import { statusLine, term } from './screen.js';
@@ -15,6 +17,7 @@ import { statusLine, term } from './screen.js';
 // to open it by index.html, and starts no game.
 if (location.protocol !== 'file:') startGame();
 openTerminal();
+setUpKeys();
 setUpLineEditing();
 keepForOffline();
 

@@ -1,5 +1,6 @@
-// The page's fixed parts: the terminal, which the game writes to and the player types into, the
-// elements around it, and the one way the page says something in its status line.
+// The page's fixed parts, which own the terminal, the elements around it and the changes due to
+// them in the next frame: the terminal, which the game writes to and the player types into, and the
+// one way the page says something in its status line.
 import { Terminal } from '@xterm/xterm';
 
 // 64 columns hold the game's widest line, the banner's 60; the font is sized to fit them.
@@ -22,6 +23,26 @@ export const term = new Terminal({
 export function drawNow(data) {
   term.input('', true);
   term.write(data);
+}
+
+// The terminal draws each write, and each key typed, in the next frame; the page around it
+// follows in the same frame, just after the terminal has drawn. The terminal measures every
+// character it has not drawn before, and each measure lays out what has changed on the page
+// since the last frame: changed first, the page would be laid out again in the middle of the
+// terminal's drawing, and its answers would show later. Each change is due once in a frame
+// however often it is asked for: a paste of many lines asks for hundreds of thousands. So a
+// change draws what its module holds when the frame comes, not what it held when it was asked.
+const due = new Set();
+
+export function inTheFrame(change) {
+  if (due.size === 0) {
+    requestAnimationFrame(() => {
+      const changes = [...due];
+      due.clear();
+      for (const run of changes) run();
+    });
+  }
+  due.add(change);
 }
 
 const byId = (id) => document.getElementById(id);

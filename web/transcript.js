@@ -1,6 +1,7 @@
-// What the game writes, read for people: the live region a screen reader speaks from, the question
-// in large type with the answer being typed after it, and the score on its way to the goal.
-import { nowAnswer, nowQuestion, scoreMeter, spoken } from './screen.js';
+// The transcript, which owns what the game has written since its last line end and what is still
+// to be said: what the game writes, read for people, in the live region a screen reader speaks
+// from, and the question in large type with the answer being typed after it.
+import { inTheFrame, nowAnswer, nowQuestion, spoken } from './screen.js';
 
 // What the game writes, said by a screen reader as soon as it is written: each write whole, as
 // one announcement, a line to a paragraph, with the banner's frame left out. The region is
@@ -23,57 +24,13 @@ function speak(text) {
   spoken.append(said);
 }
 
-// The score as the game counts it, and the goal; with no goal yet, the meter keeps its place on
-// the page, empty. It changes in the frame that draws the verdict the game wrote just before.
-// Only the last score told before a frame is drawn, however many answers a paste gave.
-let score = 0;
-let goal = 0;
-
-export function showScore(points, toWin) {
-  score = points;
-  goal = toWin;
-  inTheFrame(drawScore);
-}
-
-function drawScore() {
-  const known = goal > 0;
-  scoreMeter.classList.toggle('unknown', !known);
-  if (!known) return;
-  // Below zero, and past the goal, the bar stays at its end; the number says how far.
-  const shown = Math.max(0, Math.min(score, goal));
-  scoreMeter.setAttribute('aria-valuemax', String(goal));
-  scoreMeter.setAttribute('aria-valuenow', String(shown));
-  scoreMeter.setAttribute('aria-valuetext', `${score} из ${goal}`);
-  scoreMeter.querySelector('.fill').style.transform = `scaleX(${shown / goal})`;
-  scoreMeter.querySelector('.points').textContent = `${score} / ${goal}`;
-  scoreMeter.classList.toggle('below', score < 0);
-}
-
-// The terminal draws each write, and each key typed, in the next frame; the page around it
-// follows in the same frame, just after the terminal has drawn. The terminal measures every
-// character it has not drawn before, and each measure lays out what has changed on the page
-// since the last frame: changed first, the page would be laid out again in the middle of the
-// terminal's drawing, and its answers would show later. Each change is due once in a frame
-// however often it is asked for: a paste of many lines asks for hundreds of thousands.
-const due = new Set();
-
-function inTheFrame(change) {
-  if (due.size === 0) {
-    requestAnimationFrame(() => {
-      const changes = [...due];
-      due.clear();
-      for (const run of changes) run();
-    });
-  }
-  due.add(change);
-}
-
 // The live region keeps the game's last writes, enough to read back the last questions and
 // verdicts of any game, and no more: a pasted megabyte of answers makes hundreds of thousands.
 const spokenKept = 200;
 
-// The game whose writes are being shown, and those of its writes that the next frame says.
-let shown = null;
+// What the game has written since its last line end, and those of its writes that the next frame
+// says.
+let openLine = '';
 let unsaid = [];
 
 // Says the writes of the game since the last frame, at most the region's tail of them, and shows
@@ -82,21 +39,20 @@ function showWrites() {
   for (const text of unsaid.slice(-spokenKept)) speak(text);
   unsaid = [];
   while (spoken.childElementCount > spokenKept) spoken.firstElementChild.remove();
-  nowQuestion.textContent = shown.openLine.trim();
+  nowQuestion.textContent = openLine.trim();
 }
 
-// One write of game g, as text: said, and, while it leaves a line open, the question the player
+// One write of the game, as text: said, and, while it leaves a line open, the question the player
 // answers on that line, which a phone shows large.
-export function transcribe(g, text) {
-  g.openLine = (g.openLine + text).split('\n').at(-1);
-  shown = g;
+export function transcribe(text) {
+  openLine = (openLine + text).split('\n').at(-1);
   unsaid.push(text);
   if (unsaid.length > 2 * spokenKept) unsaid = unsaid.slice(-spokenKept);
   inTheFrame(showWrites);
 }
 
-// The line as the player has typed it so far, after the large question; a screen reader hears it
-// change.
+// The line as the player has typed it so far, as the line editing last gave it, shown after the
+// large question; a screen reader hears it change.
 let typed = '';
 
 function showTyped() {
@@ -110,7 +66,7 @@ export function showAnswer(line) {
 
 // A new game's transcript starts empty, with nothing of the game before still to come.
 export function clearTranscript() {
-  due.clear();
+  openLine = '';
   unsaid = [];
   typed = '';
   spoken.replaceChildren();
