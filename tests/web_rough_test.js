@@ -1,7 +1,8 @@
 // The web page in Chromium under a child's and a careless hand: a pasted line of 200,000
 // characters and a pasted megabyte of lines, the space bar, Backspace over a wrapped row, pasted
 // control sequences, a double tap on the new-game button, five tabs opened together, and the
-// edges of line editing. The figures of the pastes (time, memory) are printed, never timed.
+// edges of line editing, a new game's empty line among them. The figures of the pastes (time,
+// memory) are printed, never timed.
 // Usage: node web_rough_test.js PAGE_DIR ARTEFACT_DIR
 'use strict';
 
@@ -206,7 +207,8 @@ test('Backspace erases across a wrapped row, and nothing before the line', async
   for (let i = 0; i < 60; ++i) await page.keyboard.press('Backspace');
   let lines = await waitForScreen(page, (l) => l.at(-1).trimEnd() === question,
     'the question alone');
-  assert.equal(lines.filter((line) => line.includes('9')).length, 0, lines.join('\n'));
+  // The screen as it was when the question was asked: the question's own operands may be nines.
+  assert.deepEqual(lines, asked);
   await page.keyboard.press('Backspace');
   await page.keyboard.type('5');
   lines = await waitForScreen(page, (l) => l.at(-1) === `${question} 5`, 'a 5 after the question');
@@ -274,6 +276,28 @@ test('a new game\'s live region holds the new game alone', async () => {
   const said = await spokenEntries(page);
   const banner = texts.bannerWords.join('');
   assert.equal(said.join(''), banner);
+});
+
+// A line left half typed when a game is stopped is not the next game's: the answer shown large
+// would begin with the old digits, and the game would read them.
+test('a new game\'s line starts empty, whatever the last game left typed', async () => {
+  const page = await freshPage();
+  await firstQuestion(page);
+  await page.keyboard.type('12');
+  await page.keyboard.press('Control+C');
+  await waitForStatus(page);
+  await page.keyboard.press('Enter');
+  await waitForScreen(page, atStartPrompt, 'start prompt');
+  await page.keyboard.type('3');
+  const lines = await waitForScreen(page, (l) => l.at(-1) === '3', 'the 3 typed');
+  assert.equal(lines.at(-2), texts.startPrompt);
+  const shown = await page.evaluate(async () => {
+    await new Promise((resolve) => {
+      requestAnimationFrame(resolve);
+    });
+    return document.getElementById('now-answer').textContent;
+  });
+  assert.equal(shown, '3');
 });
 
 // The region is filled in the frame after a write, and the terminal draws the write in that frame:
