@@ -1,6 +1,7 @@
 // Line editing and input capture: a terminal in cooked mode in front of the game, fed by the
 // keyboard through xterm.js, by text that comes without keys, and by keys typed while the focus
-// is elsewhere on the page; the keys on the screen type through typeKey.
+// is elsewhere on the page, and by what was typed or tapped before the page's script ran; the keys
+// on the screen type through tapKey.
 import { endInput, currentGame, gameListens, interrupt, send } from './game.js';
 import { drawNow, focusNote, term, terminalBox } from './screen.js';
 import { showAnswer } from './transcript.js';
@@ -49,12 +50,46 @@ function typeChar(g, ch) {
 }
 
 // A key typed into the game being played, if one is; stopped says that it is the stop key on the
-// screen rather than Ctrl+C.
+// screen rather than Ctrl+C. Until the game has written what it shows first and asks for input,
+// a key is kept for it, so that its echo follows the start prompt; but for the interrupt, which
+// ends the game at once.
 export function typeKey(ch, { stopped = false } = {}) {
   const g = currentGame();
   if (!g || g.over) return;
   if (stopped) g.stoppedByKeypad = true;
-  typeChar(g, ch);
+  if (!g.reading && ch !== '\x03') g.typedAhead.push(ch);
+  else typeChar(g, ch);
+}
+
+function typeKeptKeys() {
+  const g = currentGame();
+  if (!g.reading || g.over) return;
+  for (const ch of g.typedAhead.splice(0)) typeChar(g, ch);
+}
+
+// A tap on a key on the screen, by the key's name.
+const keyChars = { erase: '\x7f', enter: '\r', stop: '\x03' };
+
+export function tapKey(name) {
+  typeKey(keyChars[name] ?? name, { stopped: name === 'stop' });
+}
+
+// A key of a keyboard, as keydown names it, in the line.
+const keyNames = { Enter: '\r', Backspace: '\x7f' };
+const controlKeys = { c: '\x03', d: '\x04' };
+
+function charOfKey(key, ctrl) {
+  if (ctrl) return controlKeys[key.toLowerCase()] ?? '';
+  if (key.length === 1) return key;
+  return keyNames[key] ?? '';
+}
+
+// What index.html kept of the keys typed and tapped before this script ran, in their order.
+function takeTypedAhead() {
+  for (const { key, ctrl, tapped } of globalThis.quizTypedAhead?.() ?? []) {
+    if (tapped) tapKey(tapped);
+    else if (charOfKey(key, ctrl)) typeKey(charOfKey(key, ctrl));
+  }
 }
 
 // Text that comes without a key of its own: a phone's or a tablet's keyboard, dictation, an
@@ -87,8 +122,6 @@ function captureText() {
 // A character typed while the focus is elsewhere brings the focus back to the terminal and goes
 // into the line; Enter and Backspace too where no button or summary has the focus, which keep
 // them, and the space bar, for themselves.
-const keyNames = { Enter: '\r', Backspace: '\x7f' };
-
 function catchStrayKeys() {
   document.addEventListener('keydown', (event) => {
     if (!gameListens() || event.defaultPrevented || terminalBox.contains(event.target)) return;
@@ -112,4 +145,6 @@ export function setUpLineEditing() {
   });
   captureText();
   catchStrayKeys();
+  document.addEventListener('gameChange', typeKeptKeys);
+  takeTypedAhead();
 }

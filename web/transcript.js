@@ -1,6 +1,10 @@
 // What the game writes, read for people: the live region a screen reader speaks from, the question
-// in large type with the answer being typed after it, and the score on its way to the goal.
-import { nowAnswer, nowQuestion, scoreMeter, spoken } from './screen.js';
+// in large type with the answer being typed after it, what the game has said since the player's
+// last line in large type above it, and the score on its way to the goal.
+import { announce } from './game.js';
+import {
+  firstScreen, inEnglish, nowAnswer, nowQuestion, said, scoreMeter, spoken,
+} from './screen.js';
 
 // What the game writes, said by a screen reader as soon as it is written: each write whole, as
 // one announcement, a line to a paragraph, with the banner's frame left out. The region is
@@ -47,7 +51,8 @@ export function showScore(scoring, score) {
   const shown = Math.max(0, Math.min(score, scoring.goal));
   scoreMeter.setAttribute('aria-valuemax', String(scoring.goal));
   scoreMeter.setAttribute('aria-valuenow', String(shown));
-  scoreMeter.setAttribute('aria-valuetext', `${score} из ${scoring.goal}`);
+  scoreMeter.setAttribute('aria-valuetext',
+    inEnglish ? `${score} of ${scoring.goal}` : `${score} из ${scoring.goal}`);
   scoreMeter.querySelector('.fill').style.transform = `scaleX(${shown / scoring.goal})`;
   scoreMeter.querySelector('.points').textContent = `${score} / ${scoring.goal}`;
   scoreMeter.classList.toggle('below', score < 0);
@@ -78,13 +83,39 @@ function pointsOf(scoring, text) {
   return null;
 }
 
+// What the game has said since the player last sent a line, each whole line but the banner's
+// frame and the blank ones, large on a phone: the start prompt, a verdict, the win and the
+// summary. The line left open is the question, shown apart.
+const inTheFrameBox = /[\u2500-\u257f]/;
+
+function showSaid(g) {
+  const lines = g.heard.split('\n').slice(0, -1)
+    .filter((line) => line.trim() && !inTheFrameBox.test(line));
+  if (lines.join('\n') === [...said.children].map((line) => line.textContent).join('\n')) return;
+  said.replaceChildren(...lines.map((line) => {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = line;
+    return paragraph;
+  }));
+}
+
+// Once the player has sent a line, or the game is over, what the game said before is answered.
+export function forgetSaid(g) {
+  inTheFrame(() => {
+    g.heard = '';
+    showSaid(g);
+  });
+}
+
 // One write of game g, as text: said, counted if it is a verdict, and, while it leaves a line
-// open, the question the player answers on that line, which a phone shows large.
+// open, the question the player answers on that line, which a phone shows large. The first
+// screen of index.html gives way to the terminal in the frame that draws the game's own.
 export function transcribe(g, text) {
   inTheFrame(() => showWrite(g, text));
 }
 
 function showWrite(g, text) {
+  firstScreen.remove();
   speak(text);
   const points = pointsOf(g.scoring, text);
   if (points !== null) {
@@ -93,6 +124,12 @@ function showWrite(g, text) {
   }
   g.openLine = (g.openLine + text).split('\n').at(-1);
   nowQuestion.textContent = g.openLine.trim();
+  g.heard += text;
+  showSaid(g);
+  if (!g.won && g.scoring.goal > 0 && g.score >= g.scoring.goal) {
+    g.won = true;
+    announce();
+  }
 }
 
 // The line as the player has typed it so far, after the large question; a screen reader hears it
@@ -107,6 +144,7 @@ export function showAnswer(line) {
 export function clearTranscript() {
   due = [];
   spoken.replaceChildren();
+  said.replaceChildren();
   nowQuestion.textContent = '';
   nowAnswer.textContent = '';
 }
