@@ -411,11 +411,17 @@ test('before any script has run, the game\'s first screen, and an Enter tapped t
       site.release();
       await arrived;
       const { lines } = await nextQuestion(tab, 1);
-      const written = await tab.evaluate(() => ({
-        bytes: window.firstWrites,
-        blankFrames: window.blankFrames,
-        copies: document.querySelectorAll('#first-screen').length,
-      }));
+      // The terminal's buffer holds the question before the frame that draws it.
+      const written = await tab.evaluate(async () => {
+        await new Promise((resolve) => {
+          requestAnimationFrame(() => requestAnimationFrame(resolve));
+        });
+        return {
+          bytes: window.firstWrites,
+          blankFrames: window.blankFrames,
+          copies: document.querySelectorAll('#first-screen').length,
+        };
+      });
       assert.deepEqual(first.bytes, written.bytes, 'the first screen is what the game writes');
       assert.deepEqual(written, { bytes: written.bytes, blankFrames: 0, copies: 0 });
       assert.deepEqual(lines.slice(0, -1), [...texts.banner, '']);

@@ -2,10 +2,14 @@
 // It is started once the page has everything it loads, so that its own loads and start-up do not
 // hold up the game's, whether the game started or not. A visit is also when a new build is looked
 // for, at once rather than when the browser would.
+function register() {
+  navigator.serviceWorker?.register('sw.js')
+    .then((registration) => registration.update())
+    .catch(() => {});
+}
+
+// The page's script may run after the page has loaded, once its first screen is painted.
 export function keepForOffline() {
-  window.addEventListener('load', () => {
-    navigator.serviceWorker?.register('sw.js')
-      .then((registration) => registration.update())
-      .catch(() => {});
-  });
+  if (document.readyState === 'complete') register();
+  else window.addEventListener('load', register);
 }
