@@ -99,11 +99,16 @@ function showSaid(g) {
   }));
 }
 
-// Once the player has sent a line, or the game is over, what the game said before is answered.
+// Once the player has sent a line, or the game is over, what the game said before is answered;
+// once it is over, the question left open too, and the words of how it ended take its place.
 export function forgetSaid(g) {
   inTheFrame(() => {
     g.heard = '';
     showSaid(g);
+    if (g.over) {
+      nowQuestion.textContent = '';
+      nowAnswer.textContent = '';
+    }
   });
 }
 
