@@ -144,7 +144,7 @@ function watchScreen(prompt) {
       inPage = performance.now();
       noteShown();
     }
-    if (keyDown && shown !== before) {
+    if (keyDown && rowsText() !== before) {
       window.benchTimes.answered = performance.now() - keyDown;
       keyDown = 0;
     }
@@ -174,7 +174,9 @@ async function throttle(context, page, { latencyAtHost = false } = {}) {
 // left the page's files kept, by its worker (once it is active, where the page has one) or the
 // browser's cache. The time from the start of the navigation to the start prompt on the screen,
 // and the bytes the page took over the network.
-async function visit(url, { throttled = false, repeat = false, worker = false, answer = null } = {}) {
+async function visit(url, {
+  throttled = false, repeat = false, worker = false, answer = null,
+} = {}) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
   if (repeat) {
     const first = await context.newPage();
