@@ -1,10 +1,10 @@
 // The game's start and its console: each game a new instance of the C++ program in timesquiz.js (a
 // classic script that defines createQuiz), which runs on the page's own thread and gives it back
 // whenever it waits for input; what it writes, what it reads, and how it ends. This module owns
-// the page's state, the game being played; it says whenever a game starts or ends with the event
-// gameChange on the document.
-import { drawNow, showInstead, showStatus, statusLine, term } from './screen.js';
-import { clearTranscript, showScore, transcribe } from './transcript.js';
+// the page's state, the game being played; it says whenever a game starts, first reads, is won or
+// ends with the event gameChange on the document.
+import { drawNow, inTwo, showInstead, showStatus, statusLine, term } from './screen.js';
+import { clearTranscript, forgetSaid, showScore, transcribe } from './transcript.js';
 
 /**
  * One game, from its start to its end; a new game is a new record, and a new module.
@@ -16,9 +16,13 @@ import { clearTranscript, showScore, transcribe } from './transcript.js';
  * @property {boolean} endRequested  Ctrl+D at the start of a line: the input ends after pending
  * @property {boolean} stoppedByKeypad  the stop key on the screen, not Ctrl+C, ended it
  * @property {boolean} running  the game's main has been called
+ * @property {boolean} reading  the game has asked for input: what it shows first is written
+ * @property {string[]} typedAhead  keys typed before the game first asked for input, kept for it
+ * @property {boolean} won  the score has reached the goal: only the last Enter is left to play
  * @property {boolean} over  the game has ended, or could not start; nothing more reaches it
  * @property {TextDecoder} decoder  the game's writes as text
  * @property {string} openLine  what the game has written since its last line end
+ * @property {string} heard  what the game has written since the player last sent a line
  * @property {object} module  the Emscripten module: the page's calls for it, and its runtime
  *   (createQuiz fills in the same object)
  */
@@ -30,7 +34,7 @@ export const currentGame = () => game;
 
 export const gameListens = () => game !== null && !game.over;
 
-const announce = () => document.dispatchEvent(new Event('gameChange'));
+export const announce = () => document.dispatchEvent(new Event('gameChange'));
 
 const encoder = new TextEncoder();
 
@@ -61,6 +65,7 @@ function wakeGame(g) {
 }
 
 export function send(g, text) {
+  forgetSaid(g);
   for (const byte of encoder.encode(text)) g.pending.push(byte);
   wakeGame(g);
 }
@@ -89,9 +94,10 @@ function gameOver(g, [russian, english], status = null) {
   if (status !== null) {
     detail = document.createElement('details');
     const summary = document.createElement('summary');
-    summary.textContent = 'Подробнее · Details';
-    detail.append(summary, `код выхода ${status} · exit status ${status}`);
+    summary.append(...inTwo('Подробнее', 'Details'));
+    detail.append(summary, ...inTwo(`код выхода ${status}`, `exit status ${status}`));
   }
+  forgetSaid(g);
   showStatus(russian, english, detail);
   announce();
 }
@@ -174,8 +180,20 @@ function consoleOf(g) {
       drawNow(bytes);
       transcribe(g, g.decoder.decode(bytes, { stream: true }));
     },
-    scoreIs: showScore,
-    takeInput: () => takeInput(g),
+    scoreIs: (score, goal) => {
+      showScore(score, goal);
+      if (!g.won && goal > 0 && score >= goal) {
+        g.won = true;
+        announce();
+      }
+    },
+    takeInput: () => {
+      if (!g.reading) {
+        g.reading = true;
+        announce();
+      }
+      return takeInput(g);
+    },
     inputArrives: () => inputArrives(g),
     onAbort: (what) => {
       if (!g.running) {
@@ -202,9 +220,13 @@ export function startGame() {
     endRequested: false,
     stoppedByKeypad: false,
     running: false,
+    reading: false,
+    typedAhead: [],
+    won: false,
     over: false,
     decoder: new TextDecoder(),
     openLine: '',
+    heard: '',
     module: {},
   };
   g.module = consoleOf(g);

@@ -1,6 +1,7 @@
 // Line editing and input capture: a terminal in cooked mode in front of the game, fed by the
 // keyboard through xterm.js, by text that comes without keys, and by keys typed while the focus
-// is elsewhere on the page; the keys on the screen type through typeKey.
+// is elsewhere on the page, and by what was typed or tapped before the page's script ran; the keys
+// on the screen type through tapKey.
 import { endInput, currentGame, gameListens, interrupt, send } from './game.js';
 import { drawNow, focusNote, term, terminalBox } from './screen.js';
 import { showAnswer } from './transcript.js';
@@ -80,11 +81,18 @@ function editLine(g, ch) {
 // paste costs what it adds rather than a write and a new answer for each of its characters.
 // stopped says that it is the stop key on the screen rather than Ctrl+C. The game reads the
 // lines sent once the page has finished here, after their echo, as a console's echo comes
-// before what the program answers.
+// before what the program answers. Until the game has written what it shows first and asks for
+// input, keys are kept for it, so that their echo follows the start prompt; but for the
+// interrupt, which ends the game at once.
 export function typeKey(text, { stopped = false } = {}) {
   const g = currentGame();
   if (!g || g.over) return;
   if (stopped) g.stoppedByKeypad = true;
+  if (!g.reading && !text.includes('\x03')) g.typedAhead.push(text);
+  else typeNow(g, g.reading ? text : '\x03');
+}
+
+function typeNow(g, text) {
   let echo = '';
   for (const ch of text) {
     echo += editLine(g, ch);
@@ -92,6 +100,37 @@ export function typeKey(text, { stopped = false } = {}) {
   }
   if (echo) drawNow(echo);
   showAnswer(g.line);
+}
+
+function typeKeptKeys() {
+  const g = currentGame();
+  if (!g.reading || g.over || g.typedAhead.length === 0) return;
+  typeNow(g, g.typedAhead.splice(0).join(''));
+}
+
+// A tap on a key on the screen, by the key's name.
+const keyChars = { erase: '\x7f', enter: '\r', stop: '\x03' };
+
+export function tapKey(name) {
+  typeKey(keyChars[name] ?? name, { stopped: name === 'stop' });
+}
+
+// A key of a keyboard, as keydown names it, in the line.
+const keyNames = { Enter: '\r', Backspace: '\x7f' };
+const controlKeys = { c: '\x03', d: '\x04' };
+
+function charOfKey(key, ctrl) {
+  if (ctrl) return controlKeys[key.toLowerCase()] ?? '';
+  if (key.length === 1) return key;
+  return keyNames[key] ?? '';
+}
+
+// What index.html kept of the keys typed and tapped before this script ran, in their order.
+function takeTypedAhead() {
+  for (const { key, ctrl, tapped } of globalThis.quizTypedAhead?.() ?? []) {
+    if (tapped) tapKey(tapped);
+    else if (charOfKey(key, ctrl)) typeKey(charOfKey(key, ctrl));
+  }
 }
 
 // Text that comes without a key of its own: a phone's or a tablet's keyboard, dictation, an
@@ -129,8 +168,6 @@ function captureText() {
 // A character typed while the focus is elsewhere brings the focus back to the terminal and goes
 // into the line; Enter and Backspace too where no button or summary has the focus, which keep
 // them, and the space bar, for themselves.
-const keyNames = { Enter: '\r', Backspace: '\x7f' };
-
 function catchStrayKeys() {
   document.addEventListener('keydown', (event) => {
     if (!gameListens() || event.defaultPrevented || terminalBox.contains(event.target)) return;
@@ -154,4 +191,6 @@ export function setUpLineEditing() {
   });
   captureText();
   catchStrayKeys();
+  document.addEventListener('gameChange', typeKeptKeys);
+  takeTypedAhead();
 }

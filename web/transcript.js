@@ -1,6 +1,9 @@
 // What the game writes, read for people: the live region a screen reader speaks from, the question
-// in large type with the answer being typed after it, and the score on its way to the goal.
-import { nowAnswer, nowQuestion, scoreMeter, spoken } from './screen.js';
+// in large type with the answer being typed after it, what the game has said since the player's
+// last line in large type above it, and the score on its way to the goal.
+import {
+  firstScreen, inEnglish, nowAnswer, nowQuestion, said, scoreMeter, spoken,
+} from './screen.js';
 
 // What the game writes, said by a screen reader as soon as it is written: each write whole, as
 // one announcement, a line to a paragraph, with the banner's frame left out. The region is
@@ -43,7 +46,8 @@ function drawScore() {
   const shown = Math.max(0, Math.min(score, goal));
   scoreMeter.setAttribute('aria-valuemax', String(goal));
   scoreMeter.setAttribute('aria-valuenow', String(shown));
-  scoreMeter.setAttribute('aria-valuetext', `${score} из ${goal}`);
+  scoreMeter.setAttribute('aria-valuetext',
+    inEnglish ? `${score} of ${goal}` : `${score} из ${goal}`);
   scoreMeter.querySelector('.fill').style.transform = `scaleX(${shown / goal})`;
   scoreMeter.querySelector('.points').textContent = `${score} / ${goal}`;
   scoreMeter.classList.toggle('below', score < 0);
@@ -76,19 +80,54 @@ const spokenKept = 200;
 let shown = null;
 let unsaid = [];
 
+// What the game has said since the player last sent a line, each whole line but the banner's
+// frame and the blank ones, large on a phone: the start prompt, a verdict, the win and the
+// summary. The line left open is the question, shown apart. Only the tail of it is kept: a paste
+// of many lines sends them all before the game answers the first.
+const inTheFrameBox = /[\u2500-\u257f]/;
+const heardKept = 4096;
+
+function showSaid(g) {
+  const lines = g.heard.split('\n').slice(0, -1)
+    .filter((line) => line.trim() && !inTheFrameBox.test(line));
+  if (lines.join('\n') === [...said.children].map((line) => line.textContent).join('\n')) return;
+  said.replaceChildren(...lines.map((line) => {
+    const paragraph = document.createElement('p');
+    paragraph.textContent = line;
+    return paragraph;
+  }));
+}
+
 // Says the writes of the game since the last frame, at most the region's tail of them, and shows
-// the line they leave open.
+// what they leave: the line left open, and what the game has said since the player's last line.
+// The first screen of index.html gives way to the terminal in the frame that draws the game's
+// own writes. Once the game is over, the question left open goes too, and the words of how it
+// ended take its place.
 function showWrites() {
+  firstScreen.remove();
   for (const text of unsaid.slice(-spokenKept)) speak(text);
   unsaid = [];
   while (spoken.childElementCount > spokenKept) spoken.firstElementChild.remove();
-  nowQuestion.textContent = shown.openLine.trim();
+  showSaid(shown);
+  nowQuestion.textContent = shown.over ? '' : shown.openLine.trim();
+  if (shown.over) nowAnswer.textContent = '';
+}
+
+// Once the player has sent a line, or the game is over, what the game said before is answered.
+export function forgetSaid(g) {
+  g.heard = '';
+  shown = g;
+  inTheFrame(showWrites);
 }
 
 // One write of game g, as text: said, and, while it leaves a line open, the question the player
 // answers on that line, which a phone shows large.
 export function transcribe(g, text) {
   g.openLine = (g.openLine + text).split('\n').at(-1);
+  g.heard += text;
+  if (g.heard.length > 2 * heardKept) {
+    g.heard = g.heard.slice(g.heard.indexOf('\n', g.heard.length - heardKept) + 1);
+  }
   shown = g;
   unsaid.push(text);
   if (unsaid.length > 2 * spokenKept) unsaid = unsaid.slice(-spokenKept);
@@ -114,6 +153,7 @@ export function clearTranscript() {
   unsaid = [];
   typed = '';
   spoken.replaceChildren();
+  said.replaceChildren();
   nowQuestion.textContent = '';
   nowAnswer.textContent = '';
 }
