@@ -123,11 +123,13 @@ function showKeypad(shown) {
 // moment it is out of use, so that the second tap of a double tap on the button does nothing. A
 // double tap's second tap follows in a third of a second, a child's a little later.
 const stopKeyRestMs = 500;
+let stopKeyResting = false;
 
 function restStopKey() {
-  stopKey.disabled = true;
+  stopKeyResting = true;
   setTimeout(() => {
-    stopKey.disabled = currentGame().won;
+    stopKeyResting = false;
+    followGame();
   }, stopKeyRestMs);
 }
 
@@ -140,8 +142,8 @@ function followGame() {
   for (const key of keypad.querySelectorAll('.keys button')) {
     key.disabled = over || (g.won && key.dataset.key !== 'enter');
   }
-  stopKey.disabled = g.won;
   if (!over && !newGameButton.hidden) restStopKey();
+  stopKey.disabled = g.won || stopKeyResting;
   stopKey.hidden = over;
   // A game that could not start leaves no terminal, and nothing to start again here.
   newGameButton.hidden = !over || terminalBox.hidden;

@@ -2,7 +2,7 @@
 // in large type with the answer being typed after it, what the game has said since the player's
 // last line in large type above it, and the score on its way to the goal.
 import {
-  firstScreen, inEnglish, nowAnswer, nowQuestion, said, scoreMeter, spoken,
+  firstScreen, inEnglish, nowAnswer, nowQuestion, said, scoreMeter, spoken, term,
 } from './screen.js';
 
 // What the game writes, said by a screen reader as soon as it is written: each write whole, as
@@ -100,11 +100,9 @@ function showSaid(g) {
 
 // Says the writes of the game since the last frame, at most the region's tail of them, and shows
 // what they leave: the line left open, and what the game has said since the player's last line.
-// The first screen of index.html gives way to the terminal in the frame that draws the game's
-// own writes. Once the game is over, the question left open goes too, and the words of how it
-// ended take its place.
+// Once the game is over, the question left open goes too, and the words of how it ended take its
+// place.
 function showWrites() {
-  firstScreen.remove();
   for (const text of unsaid.slice(-spokenKept)) speak(text);
   unsaid = [];
   while (spoken.childElementCount > spokenKept) spoken.firstElementChild.remove();
@@ -119,6 +117,15 @@ export function forgetSaid(g) {
   shown = g;
   inTheFrame(showWrites);
 }
+
+// The first screen of index.html gives way to the terminal as the terminal draws the game's own
+// writes there, in the same frame: not before, while the terminal that has just opened is still
+// empty.
+const firstScreenGives = term.onRender(() => {
+  if (!term.buffer.active.getLine(0)?.translateToString(true)) return;
+  firstScreen.remove();
+  firstScreenGives.dispose();
+});
 
 // One write of game g, as text: said, and, while it leaves a line open, the question the player
 // answers on that line, which a phone shows large.
