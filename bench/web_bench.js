@@ -1,10 +1,13 @@
-// The web page against a reference page in headless Chromium: how soon the start prompt is on
-// the screen, cold, on this machine and as a cheap phone on a slow 4G network sees it; the first
-// visit to a host that sends no special headers against one that sends the cross-origin isolation
-// headers; the time from Enter to the verdict on the screen against the reference's echo of a
-// key; and the gzipped bytes of everything each page loads. The reference loads the same xterm.js
-// and writes the same banner and start prompt, with no game behind it.
-// Usage: node web_bench.js PAGE_DIR [--rounds N]
+// The web page against two reference pages in headless Chromium: how soon the start prompt is on
+// the screen, cold, on this machine and as a cheap phone on a slow 4G network sees it, and at a
+// repeat visit on that phone with the network's latency at the host; the first visit to a host
+// that sends no special headers against one that sends the cross-origin isolation headers; the
+// time from Enter to the verdict on the screen against the terminal reference's echo of a key;
+// the time until an Enter pressed at the first moment on the phone shows the first question; and
+// the gzipped bytes of everything each page loads. The terminal reference loads the same xterm.js
+// and writes the same banner and start prompt, with no game behind it; the plain reference is the
+// banner and the start prompt in a <pre>, in the page's font, with no script at all.
+// Usage: node web_bench.js PAGE_DIR [--rounds N] [--only MEASURE]
 'use strict';
 
 const fs = require('node:fs');
@@ -20,7 +23,8 @@ const args = process.argv.slice(2);
 const pageDir = args[0];
 const roundsAt = args.indexOf('--rounds');
 const rounds = roundsAt >= 0 ? Number(args[roundsAt + 1]) : 12;
-// --only cold|throttled|hosts|verdict|bytes measures that alone, as when trying a change.
+// --only cold|throttled|plain|plainThrottled|repeat|hosts|verdict|enter|bytes measures that alone,
+// as when trying a change.
 const onlyAt = args.indexOf('--only');
 const wanted = (measure) => onlyAt < 0 || args[onlyAt + 1] === measure;
 const gameTexts = require('../tests/game_texts.json');
@@ -47,6 +51,19 @@ term.onData((data) => term.write(data));
   return dir;
 }
 
+// The plain reference: what the game shows first as HTML shows text, and no more.
+function writePlain() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-plain-'));
+  const escaped = (gameTexts.banner + gameTexts.startPrompt).replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;');
+  fs.writeFileSync(path.join(dir, 'index.html'), `<!doctype html><html lang="ru"><head>
+<meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
+<title>plain</title></head>
+<body style="background: #000; color: #fff"><pre style="font-family: 'DejaVu Sans Mono', monospace">
+${escaped}</pre></body></html>`);
+  return dir;
+}
+
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
@@ -54,8 +71,10 @@ const types = {
 };
 
 // A static host as the common ones are: files gzipped for a browser that takes gzip, once each, as
-// a host keeps them compressed rather than compressing at every request; and, when isolating, the
-// two cross-origin isolation headers on every file.
+// a host keeps them compressed rather than compressing at every request, with the time they were
+// changed a day back, as published files have; when isolating, the two cross-origin isolation
+// headers on every file; and, for the repeat visit, every answer held for the network's latency,
+// so that the page's service worker waits for it too.
 const gzipped = new Map();
 
 function gzipOnce(file, body) {
@@ -63,8 +82,13 @@ function gzipOnce(file, body) {
   return gzipped.get(file);
 }
 
-function serve(root, isolating) {
-  const server = http.createServer((request, response) => {
+function serve(root, { isolating = false, latencyMs = 0 } = {}) {
+  const server = http.createServer(async (request, response) => {
+    if (latencyMs) {
+      await new Promise((resolve) => {
+        setTimeout(resolve, latencyMs);
+      });
+    }
     const name = new URL(request.url, 'http://host').pathname.slice(1) || 'index.html';
     let body;
     try {
@@ -74,7 +98,10 @@ function serve(root, isolating) {
       response.end();
       return;
     }
-    const headers = { 'Content-Type': types[path.extname(name)] ?? 'application/octet-stream' };
+    const headers = {
+      'Content-Type': types[path.extname(name)] ?? 'application/octet-stream',
+      'Last-Modified': new Date(Date.now() - 86400000).toUTCString(),
+    };
     if (isolating) {
       headers['Cross-Origin-Opener-Policy'] = 'same-origin';
       headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
@@ -91,19 +118,33 @@ function serve(root, isolating) {
   });
 }
 
-// Runs in each page before its own scripts: notes, on the page's clock, when the terminal's rows
-// first show the start prompt, and when a key pressed is answered on the screen.
+// Runs in each page before its own scripts: notes, on the page's clock, when the start prompt is
+// first on the screen, in the terminal's rows or in a <pre>, and when a key pressed is answered on
+// the screen. Text in the page is on the screen no sooner than the page's first paint, which
+// waits for its style sheets: the prompt's time is the later of the two.
 function watchScreen(prompt) {
   window.benchTimes = {};
-  const rowsText = () => document.querySelector('.xterm-rows')?.textContent ?? '';
+  const rowsText = () => [...document.querySelectorAll('.xterm-rows, pre')]
+    .map((shown) => shown.textContent).join('\n');
   let keyDown = 0;
   let before = '';
-  new MutationObserver(() => {
-    const shown = rowsText();
-    if (!window.benchTimes.prompt && shown.includes(prompt)) {
-      window.benchTimes.prompt = performance.now();
+  let inPage = 0;
+  let painted = 0;
+  const noteShown = () => {
+    if (inPage && painted) window.benchTimes.prompt = Math.max(inPage, painted);
+  };
+  new PerformanceObserver((entries) => {
+    for (const entry of entries.getEntries()) {
+      if (entry.name === 'first-contentful-paint') painted = entry.startTime;
     }
-    if (keyDown && shown !== before) {
+    noteShown();
+  }).observe({ type: 'paint', buffered: true });
+  new MutationObserver(() => {
+    if (!inPage && rowsText().includes(prompt)) {
+      inPage = performance.now();
+      noteShown();
+    }
+    if (keyDown && rowsText() !== before) {
       window.benchTimes.answered = performance.now() - keyDown;
       keyDown = 0;
     }
@@ -119,18 +160,39 @@ const slow4g = { offline: false, latency: 562.5, downloadThroughput: 1474560 / 8
 
 let browser = null;
 
-// One cold visit: a new context, no cache; the time from the start of the navigation to the
-// start prompt on the screen, and the bytes the page took over the network.
-async function visit(url, { throttled = false, answer = null } = {}) {
+// A phone's profile in a page: the CPU four times slower, and the network slow 4G, or its
+// throughput alone where the latency is the host's.
+async function throttle(context, page, { latencyAtHost = false } = {}) {
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions',
+    latencyAtHost ? { ...slow4g, latency: 0 } : slow4g);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+}
+
+// One visit from a new context: cold, no cache, or, with repeat, a second visit once a first has
+// left the page's files kept, by its worker (once it is active, where the page has one) or the
+// browser's cache. The time from the start of the navigation to the start prompt on the screen,
+// and the bytes the page took over the network.
+async function visit(url, {
+  throttled = false, repeat = false, worker = false, answer = null,
+} = {}) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
+  if (repeat) {
+    const first = await context.newPage();
+    await first.goto(url);
+    if (worker) {
+      await first.evaluate(() => navigator.serviceWorker.ready.then((registration) =>
+        new Promise((resolve) => {
+          if (registration.active.state === 'activated') resolve();
+          else registration.active.addEventListener('statechange', resolve);
+        })));
+    }
+    await first.close();
+  }
   const page = await context.newPage();
   await page.addInitScript(watchScreen, texts.startPrompt);
-  if (throttled) {
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions', slow4g);
-    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-  }
+  if (throttled) await throttle(context, page, { latencyAtHost: repeat });
   const loaded = [];
   page.on('response', (response) => loaded.push(response.url()));
   // A new context opens a new window, whose own start-up would otherwise run beside the load; a
@@ -159,6 +221,15 @@ async function verdictTime(page) {
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.benchTimes.answered);
   return page.evaluate(() => window.benchTimes.answered);
+}
+
+// Enter pressed as soon as the start prompt is on the screen, until the first question shows;
+// the time from the start of the navigation.
+async function firstQuestionTime(page) {
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => /^1\. /m.test(
+    document.querySelector('.xterm-rows')?.innerText ?? ''), null, { polling: 'raf' });
+  return page.evaluate(() => performance.now());
 }
 
 // A digit typed at the reference, until its echo shows.
@@ -213,11 +284,24 @@ function gzippedBytes(root, urls) {
   return total;
 }
 
+// The medians and range of one measure, taken alone in each round.
+async function alone(measure, name, take, unit = 'ms') {
+  if (!wanted(measure)) return;
+  const values = [];
+  for (let round = 0; round < rounds; ++round) values.push(await take());
+  console.log(`${name.padEnd(44)} ${median(values).toFixed(1).padStart(8)} ${''.padStart(8)} ` +
+    `${unit}   range ${spread(values)}`);
+}
+
 async function main() {
   const referenceDir = writeReference();
-  const plain = await serve(pageDir, false);
-  const isolating = await serve(pageDir, true);
-  const reference = await serve(referenceDir, false);
+  const plainDir = writePlain();
+  const plain = await serve(pageDir);
+  const isolating = await serve(pageDir, { isolating: true });
+  const reference = await serve(referenceDir);
+  const plainReference = await serve(plainDir);
+  const phoneHost = await serve(pageDir, { latencyMs: slow4g.latency });
+  const plainPhoneHost = await serve(plainDir, { latencyMs: slow4g.latency });
   const at = (server) => `http://127.0.0.1:${server.address().port}/`;
   browser = await chromium.launch(chromiumOptions);
   try {
@@ -229,11 +313,22 @@ async function main() {
     await paired('throttled', 'the same, 4x CPU throttling and slow 4G',
       async () => (await visit(at(plain), { throttled: true })).ms,
       async () => (await visit(at(reference), { throttled: true })).ms);
+    await paired('plain', 'start prompt, cold, against the plain page',
+      async () => (await visit(at(plain))).ms, async () => (await visit(at(plainReference))).ms);
+    await paired('plainThrottled', 'the same, 4x CPU throttling and slow 4G',
+      async () => (await visit(at(plain), { throttled: true })).ms,
+      async () => (await visit(at(plainReference), { throttled: true })).ms);
+    await paired('repeat', 'repeat visit, phone, latency at the host',
+      async () => (await visit(at(phoneHost), { throttled: true, repeat: true, worker: true })).ms,
+      async () => (await visit(at(plainPhoneHost), { throttled: true, repeat: true })).ms);
     await paired('hosts', 'first visit, plain host against isolating host',
       async () => (await visit(at(plain))).ms, async () => (await visit(at(isolating))).ms);
     await paired('verdict', 'Enter to verdict, against a key\'s echo',
       async () => (await visit(at(plain), { answer: verdictTime })).answered,
       async () => (await visit(at(reference), { answer: echoTime })).answered);
+    await alone('enter', 'Enter at the prompt\'s first moment to question 1, phone',
+      async () => (await visit(at(plain), { throttled: true, answer: firstQuestionTime }))
+        .answered);
     if (wanted('bytes')) {
       const game = await visit(at(plain));
       const bare = await visit(at(reference));
@@ -242,8 +337,10 @@ async function main() {
     }
   } finally {
     await browser.close();
-    for (const server of [plain, isolating, reference]) server.close();
-    fs.rmSync(referenceDir, { recursive: true, force: true });
+    for (const server of [plain, isolating, reference, plainReference, phoneHost, plainPhoneHost]) {
+      server.close();
+    }
+    for (const dir of [referenceDir, plainDir]) fs.rmSync(dir, { recursive: true, force: true });
   }
 }
 

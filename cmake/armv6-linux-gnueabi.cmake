@@ -4,18 +4,10 @@
 # asked for ARMv6 code. Raspberry Pi OS's 32-bit system is armhf, whose libraries an armel
 # program cannot use: everything is linked in. What it builds runs here under qemu-user's
 # ARMv6 processor, the Raspberry Pi 1's ARM1176.
-set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
-
-set(CMAKE_C_COMPILER arm-linux-gnueabi-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabi-g++)
+set(quiz_cross arm-linux-gnueabi)
 set(CMAKE_C_FLAGS_INIT "-march=armv6 -marm")
 set(CMAKE_CXX_FLAGS_INIT "-march=armv6 -marm")
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm-static -cpu arm1176)
-
-set(CMAKE_FIND_ROOT_PATH /usr/arm-linux-gnueabi)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

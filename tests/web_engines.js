@@ -1,7 +1,8 @@
 // The three browser engines the page is tested in, each behind the same few calls: Chromium
 // through playwright-core, Firefox ESR through puppeteer-core over WebDriver BiDi, and WebKitGTK's
 // MiniBrowser through its WebDriver, WebKitWebDriver, on a display of its own under Xvfb. Only
-// the browsers Debian ships, each started and ended here with all it started.
+// the browsers Debian ships, each started and ended here with all it started. Each prefers Russian,
+// as the page's players do.
 'use strict';
 
 const { spawn } = require('node:child_process');
@@ -16,7 +17,8 @@ const chromiumOptions = {
   chromiumSandbox: false,
   args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync',
-    '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,PreloadTopChromeWebUI'],
+    '--disable-features=WebUIOmniboxPopup,WebUIOmniboxAimPopup,PreloadTopChromeWebUI',
+    '--accept-lang=ru-RU,ru'],
 };
 
 // Run in a page before a screenshot: resolves once every transition on it has run its course, such
@@ -123,6 +125,7 @@ async function openFirefox() {
       'browser.shell.checkDefaultBrowser': false,
       'datareporting.policy.dataSubmissionEnabled': false,
       'toolkit.telemetry.enabled': false,
+      'intl.accept_languages': 'ru-RU, ru',
     },
   });
   const contexts = [];
@@ -197,7 +200,10 @@ async function openWebKit() {
   const display = await startDisplay();
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
-    env: { ...process.env, DISPLAY: display.name, LIBGL_ALWAYS_SOFTWARE: '1' },
+    // WebKitGTK names the browser's language by the C library's locale, and needs a Russian one
+    // installed to prefer Russian; C.UTF-8 it names "C", and the page speaks Russian there as it
+    // does wherever English does not come first (LC_ALL=C it would name English).
+    env: { ...process.env, DISPLAY: display.name, LIBGL_ALWAYS_SOFTWARE: '1', LC_ALL: 'C.UTF-8' },
     stdio: ['ignore', 'ignore', 'inherit'],
   });
   const base = `http://127.0.0.1:${port}`;

@@ -1,9 +1,9 @@
 // The web page in one browser engine, as a new player meets it on a plain static host: at the
-// first visit, in a whole game by keyboard, with the keys on the screen, stopped with Ctrl+C, and
-// reloaded without the network; in Chromium also inside another site's frame, and with a file of
-// the game's missing.
-// Usage: node web_everywhere_test.js ENGINE PAGE_DIR ARTEFACT_DIR, ENGINE chromium, firefox or
-// webkit
+// first visit, in a whole game by keyboard, with the keys on the screen, stopped with Ctrl+C,
+// reloaded without the network, and at the visits after a new build is published; in Chromium
+// also inside another site's frame, and with a file of the game's missing.
+// Usage: node web_everywhere_test.js ENGINE PAGE_DIR ARTEFACT_DIR CMAKE WORKER_SCRIPT, ENGINE
+// chromium, firefox or webkit, WORKER_SCRIPT the build's sw.cmake
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -14,11 +14,10 @@ const { after, afterEach, before, test } = require('node:test');
 const { openEngine } = require('./web_engines');
 const {
   texts, serveFolder, stopServer, screen, status, waitFor, waitForScreen, waitForStatus,
-  atStartPrompt,
-  nextQuestion, playWholeGame, waitForKept, pageFiles,
+  atStartPrompt, nextQuestion, playWholeGame, nextBuild, keptFiles, waitForKept, pageFiles,
 } = require('./web_page');
 
-const [engineName, pageDir, artefactDir] = process.argv.slice(2);
+const [engineName, pageDir, artefactDir, cmake, workerScript] = process.argv.slice(2);
 const shot = (name) => path.join(artefactDir, `${engineName}-${name}.png`);
 
 let engine = null;
@@ -226,6 +225,44 @@ test('with the server stopped, a reload plays a whole game', async () => {
   await playWholeGame(tab);
   await tab.screenshot(shot('offline'));
 });
+
+// Which build a visit plays, by the two files the next build changes: both of one build, or null
+// for a mix of the two.
+async function buildPlayed(tab) {
+  const [titled, scripted] = await tab.evaluate(() =>
+    [/ 2$/.test(document.title), typeof globalThis.nextBuild === 'number']);
+  if (titled !== scripted) return null;
+  return titled ? 'next' : 'first';
+}
+
+test('a new build on the host is played at the second visit after it at the latest, whole',
+  async () => {
+    const next = nextBuild(pageDir, cmake, workerScript);
+    try {
+      const tab = await visit();
+      const keptOf = (dir) => (kept) => JSON.stringify(Object.values(kept)) ===
+        JSON.stringify([pageFiles(dir)]);
+      await tab.evaluate(() => navigator.serviceWorker.ready);
+      const [firstKept] = Object.keys(await waitForKept(tab, keptOf(pageDir)));
+      site.root = next;
+      // The first visit after the publishing plays either build, whole, and brings the next.
+      await tab.goto(url);
+      await waitForScreen(tab, atStartPrompt, 'start prompt at the first visit after');
+      assert.notEqual(await buildPlayed(tab), null, 'one build at the first visit after');
+      const kept = await waitForKept(tab, (sets) => keptOf(next)(sets) && !(firstKept in sets));
+      assert.equal(Object.keys(kept).length, 1);
+      await tab.goto(url);
+      await waitForScreen(tab, atStartPrompt, 'start prompt at the second visit after');
+      assert.equal(await buildPlayed(tab), 'next', 'the new build at the second visit after');
+      await stopServer(server);
+      await tab.reload();
+      await waitForScreen(tab, atStartPrompt, 'start prompt without the network');
+      assert.equal(await buildPlayed(tab), 'next', 'the new build without the network');
+      assert.deepEqual(Object.values(await keptFiles(tab)), [pageFiles(next)]);
+    } finally {
+      fs.rmSync(next, { recursive: true, force: true });
+    }
+  });
 
 if (engineName === 'chromium') {
   // A class site that shows the game in a frame, from another origin, and sends no headers.

@@ -1,39 +1,24 @@
-// The web page's life on a host beyond a first visit, in headless Chromium: a new build played at
-// the next visit and then kept in place of the old, the page installable as an app, and the page
-// opened as a file.
-// Usage: node web_offline_test.js PAGE_DIR CMAKE WORKER_SCRIPT ARTEFACT_DIR
+// The web page beyond a host's first visit, in headless Chromium: the page installable as an app,
+// and the page opened as a file. (A new build on the host is played in every engine, in
+// web_everywhere_test.js.)
+// Usage: node web_offline_test.js PAGE_DIR ARTEFACT_DIR
 'use strict';
 
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { after, before, test } = require('node:test');
 const { chromium } = require('playwright-core');
 const { chromiumOptions } = require('./web_engines');
-const {
-  serveFolder, stopServer, waitForScreen, atStartPrompt, waitForKept, pageFiles,
-} = require('./web_page');
+const { serveFolder, stopServer, waitForScreen, atStartPrompt } = require('./web_page');
 
-const [pageDir, cmake, workerScript, artefactDir] = process.argv.slice(2);
+const [pageDir, artefactDir] = process.argv.slice(2);
 
 async function newPage(browserOrContext, options) {
   const page = await browserOrContext.newPage(options);
   page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
   return page;
-}
-
-// A copy of the page as its next build: two of its files changed, and its worker written anew
-// as the build writes it.
-function nextBuild() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-page-'));
-  fs.cpSync(pageDir, dir, { recursive: true });
-  const index = path.join(dir, 'index.html');
-  fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('</title>', ' 2</title>'));
-  fs.appendFileSync(path.join(dir, 'page.js'), 'globalThis.nextBuild = 2;\n');
-  execFileSync(cmake, [`-DPAGE_DIR=${dir}`, '-P', workerScript]);
-  return dir;
 }
 
 let browser = null;
@@ -44,50 +29,6 @@ before(async () => {
 });
 
 after(() => browser?.close());
-
-// The one set of files kept, by the worker of the build whose files are in dir.
-const keptOf = (dir) => (kept) => Object.keys(kept).length === 1 &&
-  JSON.stringify(Object.values(kept)[0]) === JSON.stringify(pageFiles(dir));
-
-test('a new build is played at the next visit, then kept in place of the old', async () => {
-  const site = { root: pageDir };
-  const next = nextBuild();
-  let server = await serveFolder(site);
-  const url = `http://127.0.0.1:${server.address().port}/`;
-  const context = await browser.newContext({ viewport: { width: 1000, height: 900 } });
-  const page = await newPage(context);
-  try {
-    await page.goto(url);
-    await waitForScreen(page, atStartPrompt, 'start prompt');
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    const [firstKept] = Object.keys(await waitForKept(page, keptOf(pageDir)));
-    await stopServer(server);
-    site.root = next;
-    server = await serveFolder(site, new URL(url).port);
-    await page.goto(url);
-    await waitForScreen(page, atStartPrompt, 'start prompt of the new build');
-    assert.equal(await page.evaluate(() => typeof nextBuild), 'number');
-    // Now and then here the new worker's install stops with its cache empty, for no cause yet
-    // found; the browser tries it again at the next visit, as it would at a player's, and one more
-    // visit is allowed for it.
-    const newKept = (kept) => keptOf(next)(kept) && !(firstKept in kept);
-    try {
-      await waitForKept(page, newKept);
-    } catch {
-      await page.goto(url);
-      await waitForKept(page, newKept);
-    }
-    await stopServer(server);
-    await page.reload();
-    await waitForScreen(page, atStartPrompt, 'start prompt without the network');
-    assert.equal(await page.evaluate(() => typeof nextBuild), 'number');
-    assert.match(await page.title(), / 2$/);
-  } finally {
-    await context.close();
-    if (server.listening) await stopServer(server);
-    fs.rmSync(next, { recursive: true, force: true });
-  }
-});
 
 // Chromium's own check, which a browser outside incognito runs before it offers to install.
 test('the page can be installed as an app', async () => {

@@ -4,8 +4,10 @@
 'use strict';
 
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
+const os = require('node:os');
 const path = require('node:path');
 
 // The game's texts and scoring, written once for every test in game_texts.json, in the shapes the
@@ -54,17 +56,23 @@ const types = {
 /**
  * A static server as plain as they come, on 127.0.0.1: the files of site.root, with their types
  * and a time they were changed, and no other headers; under site.folder, if given, as a project
- * site is, with nothing outside it. It counts the requests for each file (site.asked), and
- * answers 404 for the files named in site.missing, as a host that lost them.
- * @param {{root: string, folder?: string, missing?: string[], asked?: object}} site
+ * site is, with nothing outside it. It counts the requests for each file (site.asked), answers
+ * 404 for the files named in site.missing, as a host that lost them, and holds its answers for
+ * the files named in site.held until site.release() is called, as a slow network would.
+ * @param {{root: string, folder?: string, missing?: string[], held?: string[], asked?: object}}
+ *   site
  */
 function serveFolder(site, port = 0) {
   site.asked = {};
+  const released = new Promise((resolve) => {
+    site.release = resolve;
+  });
   const top = `/${site.folder ? `${site.folder}/` : ''}`;
-  const server = http.createServer((request, response) => {
+  const server = http.createServer(async (request, response) => {
     const asked = decodeURIComponent(new URL(request.url, 'http://host').pathname);
     const name = asked.slice(top.length) || 'index.html';
     site.asked[name] = (site.asked[name] ?? 0) + 1;
+    if (site.held?.includes(name)) await released;
     const file = path.join(site.root, name);
     fs.readFile(file, (error, body) => {
       if (error || !asked.startsWith(top) || site.missing?.includes(name)) {
@@ -254,6 +262,18 @@ async function playWholeGame(tab, play = byKeyboard) {
   return { count: asked.length, lines };
 }
 
+// A copy of the page in pageDir as its next build, in a folder of its own: two of its files
+// changed, and its worker written anew as the build writes it, by the build's own script.
+function nextBuild(pageDir, cmake, workerScript) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-page-'));
+  fs.cpSync(pageDir, dir, { recursive: true });
+  const index = path.join(dir, 'index.html');
+  fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('</title>', ' 2</title>'));
+  fs.appendFileSync(path.join(dir, 'page.js'), 'globalThis.nextBuild = 2;\n');
+  execFileSync(cmake, [`-DPAGE_DIR=${dir}`, '-P', workerScript]);
+  return dir;
+}
+
 // The names of the files the page's service worker keeps, by the name of each set it keeps.
 function keptFiles(tab) {
   return tab.evaluate(async () => {
@@ -282,7 +302,7 @@ function pageFiles(dir) {
 }
 
 module.exports = {
-  texts, serveFolder, stopServer, screen, status, paste, waitFor, waitForScreen, waitForStatus, atStartPrompt,
-  atExitPrompt, waitingQuestion, nextQuestion, byKeyboard, playWholeGame, keptFiles, waitForKept,
-  pageFiles,
+  texts, serveFolder, stopServer, screen, status, paste, waitFor, waitForScreen, waitForStatus,
+  atStartPrompt, atExitPrompt, waitingQuestion, nextQuestion, byKeyboard, playWholeGame, nextBuild,
+  keptFiles, waitForKept, pageFiles,
 };

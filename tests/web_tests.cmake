@@ -7,16 +7,18 @@
 find_program(QUIZ_NODE node REQUIRED)
 set(web ${PROJECT_SOURCE_DIR}/web)
 set(web_environment "NODE_PATH=${web}/node_modules")
-# A first visit, a whole game, the keys on the screen, Ctrl+C and a reload without the network,
-# in each engine; in Chromium also in another site's frame and with a file missing.
+# A first visit, a whole game, the keys on the screen, Ctrl+C, a reload without the network and a
+# new build on the host (written by the build's own script), in each engine; in Chromium also in
+# another site's frame and with a file missing.
 foreach(engine chromium firefox webkit)
   add_test(NAME web_${engine}
     COMMAND ${QUIZ_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web_everywhere_test.js ${engine}
-            ${QUIZ_PAGE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/web)
+            ${QUIZ_PAGE_DIR} ${CMAKE_CURRENT_BINARY_DIR}/web ${CMAKE_COMMAND} ${web}/sw.cmake)
   set_tests_properties(web_${engine} PROPERTIES ENVIRONMENT ${web_environment} TIMEOUT 900)
 endforeach()
 # The page as a child meets it, at a phone's, a tablet's and a laptop's size, in the two engines
-# whose drivers set a window's size exactly.
+# whose drivers set a window's size exactly: the game's words large on a phone, the page's in the
+# browser's language, and the page before its scripts have run.
 foreach(engine chromium firefox)
   add_test(NAME web_child_${engine}
     COMMAND ${QUIZ_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web_child_test.js ${engine}
@@ -35,9 +37,8 @@ add_test(NAME web_rough
   COMMAND ${QUIZ_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web_rough_test.js ${QUIZ_PAGE_DIR}
           ${CMAKE_CURRENT_BINARY_DIR}/web)
 set_tests_properties(web_rough PROPERTIES ENVIRONMENT ${web_environment} TIMEOUT 900)
-# A new build at the next visit (written by the build's own script), installing, and the page
-# opened as a file.
+# Installing, and the page opened as a file.
 add_test(NAME web_offline
   COMMAND ${QUIZ_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web_offline_test.js ${QUIZ_PAGE_DIR}
-          ${CMAKE_COMMAND} ${web}/sw.cmake ${CMAKE_CURRENT_BINARY_DIR}/web)
+          ${CMAKE_CURRENT_BINARY_DIR}/web)
 set_tests_properties(web_offline PROPERTIES ENVIRONMENT ${web_environment} TIMEOUT 900)

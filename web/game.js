@@ -1,11 +1,11 @@
 // The game's start and its console, which own the game record: the game being played, to its end.
 // Each game is a new instance of the C++ program in timesquiz.js (a classic script that defines
 // createQuiz), which runs on the page's own thread and gives it back whenever it waits for input;
-// what it writes, what it reads, and how it ends. It says whenever a game starts or ends with the
-// event gameChange on the document.
+// what it writes, what it reads, and how it ends. It says whenever a game starts, first reads, is
+// won or ends with the event gameChange on the document.
 import { showScore } from './score.js';
-import { drawNow, showInstead, showStatus, statusLine, term } from './screen.js';
-import { clearTranscript, transcribe } from './transcript.js';
+import { drawNow, inTwo, showInstead, showStatus, statusLine, term } from './screen.js';
+import { clearTranscript, endTranscript, forgetSaid, transcribe } from './transcript.js';
 
 /**
  * One game, from its start to its end; a new game is a new record, and a new module.
@@ -15,6 +15,8 @@ import { clearTranscript, transcribe } from './transcript.js';
  * @property {?function(): void} wake  ends the game's wait for input, while it waits
  * @property {boolean} endRequested  Ctrl+D at the start of a line: the input ends after pending
  * @property {boolean} running  the game's main has been called
+ * @property {boolean} reading  the game has asked for input: what it shows first is written
+ * @property {boolean} won  the score has reached the goal: only the last Enter is left to play
  * @property {boolean} over  the game has ended, or could not start; nothing more reaches it
  * @property {TextDecoder} decoder  the game's writes as text
  * @property {object} module  the Emscripten module: the page's calls for it, and its runtime
@@ -59,6 +61,7 @@ function wakeGame(g) {
 }
 
 export function send(g, text) {
+  forgetSaid();
   for (const byte of encoder.encode(text)) g.pending.push(byte);
   wakeGame(g);
 }
@@ -84,9 +87,10 @@ function gameOver(g, [russian, english], status = null) {
   if (status !== null) {
     detail = document.createElement('details');
     const summary = document.createElement('summary');
-    summary.textContent = 'Подробнее · Details';
-    detail.append(summary, `код выхода ${status} · exit status ${status}`);
+    summary.append(...inTwo('Подробнее', 'Details'));
+    detail.append(summary, ...inTwo(`код выхода ${status}`, `exit status ${status}`));
   }
+  endTranscript();
   showStatus(russian, english, detail);
   announce();
 }
@@ -172,8 +176,20 @@ function consoleOf(g) {
       drawNow(bytes);
       transcribe(g.decoder.decode(bytes, { stream: true }));
     },
-    scoreIs: showScore,
-    takeInput: () => takeInput(g),
+    scoreIs: (score, goal) => {
+      showScore(score, goal);
+      if (!g.won && goal > 0 && score >= goal) {
+        g.won = true;
+        announce();
+      }
+    },
+    takeInput: () => {
+      if (!g.reading) {
+        g.reading = true;
+        announce();
+      }
+      return takeInput(g);
+    },
     inputArrives: () => inputArrives(g),
     onAbort: (what) => {
       if (!g.running) {
@@ -198,6 +214,8 @@ export function startGame() {
     wake: null,
     endRequested: false,
     running: false,
+    reading: false,
+    won: false,
     over: false,
     decoder: new TextDecoder(),
     module: {},

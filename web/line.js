@@ -1,7 +1,7 @@
 // Line editing and input capture, which own the line being typed until it goes to the game whole:
 // a terminal in cooked mode in front of the game, fed by the keyboard through xterm.js, by text
-// that comes without keys, and by keys typed while the focus is elsewhere on the page; the keys on
-// the screen type through typeKey.
+// that comes without keys, by keys typed while the focus is elsewhere on the page, and by what was
+// typed or tapped before the page's script ran; the keys on the screen type through tapKey.
 import { endInput, currentGame, gameListens, interrupt, send } from './game.js';
 import { drawNow, focusNote, term, terminalBox } from './screen.js';
 import { showAnswer } from './transcript.js';
@@ -41,12 +41,12 @@ function withoutLast(line) {
   return { line: line.slice(0, cut), erase: '\b\x1b[X'.repeat(columnsOf(line.slice(cut))) };
 }
 
-// The line being typed, which the game gets only whole, and the game it is typed into: a new game
-// is typed into from an empty line.
-let typing = { game: null, line: '' };
+// The line being typed, which the game gets only whole, the keys kept for the game until it first
+// asks for input, and the game they are typed into: a new game is typed into afresh.
+let typing = { game: null, line: '', ahead: [] };
 
 function typingInto(g) {
-  if (typing.game !== g) typing = { game: g, line: '' };
+  if (typing.game !== g) typing = { game: g, line: '', ahead: [] };
   return typing;
 }
 
@@ -90,11 +90,19 @@ function editLine(t, ch, stopped) {
 // Keys typed into the game being played, if one is, one or many at once (a paste): the echo of
 // them all is one write, and the answer shown after the large question changes once, so that a
 // paste costs what it adds rather than a write and a new answer for each of its characters.
-// The game reads the lines sent once the page has finished here, after their echo, as a
-// console's echo comes before what the program answers.
+// stopped says that it is the stop key on the screen rather than Ctrl+C. The game reads the
+// lines sent once the page has finished here, after their echo, as a console's echo comes
+// before what the program answers. Until the game has written what it shows first and asks for
+// input, keys are kept for it, so that their echo follows the start prompt; but for the
+// interrupt, which ends the game at once.
 export function typeKey(text, { stopped = false } = {}) {
   if (!gameListens()) return;
   const t = typingInto(currentGame());
+  if (!t.game.reading && !text.includes('\x03')) t.ahead.push(text);
+  else typeNow(t, t.game.reading ? text : '\x03', stopped);
+}
+
+function typeNow(t, text, stopped = false) {
   let echo = '';
   for (const ch of text) {
     echo += editLine(t, ch, stopped);
@@ -102,6 +110,38 @@ export function typeKey(text, { stopped = false } = {}) {
   }
   if (echo) drawNow(echo);
   showAnswer(t.line);
+}
+
+function typeKeptKeys() {
+  const g = currentGame();
+  if (!g.reading || g.over) return;
+  const t = typingInto(g);
+  if (t.ahead.length > 0) typeNow(t, t.ahead.splice(0).join(''));
+}
+
+// A tap on a key on the screen, by the key's name.
+const keyChars = { erase: '\x7f', enter: '\r', stop: '\x03' };
+
+export function tapKey(name) {
+  typeKey(keyChars[name] ?? name, { stopped: name === 'stop' });
+}
+
+// A key of a keyboard, as keydown names it, in the line.
+const keyNames = { Enter: '\r', Backspace: '\x7f' };
+const controlKeys = { c: '\x03', d: '\x04' };
+
+function charOfKey(key, ctrl) {
+  if (ctrl) return controlKeys[key.toLowerCase()] ?? '';
+  if (key.length === 1) return key;
+  return keyNames[key] ?? '';
+}
+
+// What index.html kept of the keys typed and tapped before this script ran, in their order.
+function takeTypedAhead() {
+  for (const { key, ctrl, tapped } of globalThis.quizTypedAhead?.() ?? []) {
+    if (tapped) tapKey(tapped);
+    else if (charOfKey(key, ctrl)) typeKey(charOfKey(key, ctrl));
+  }
 }
 
 // Text that comes without a key of its own: a phone's or a tablet's keyboard, dictation, an
@@ -139,8 +179,6 @@ function captureText() {
 // A character typed while the focus is elsewhere brings the focus back to the terminal and goes
 // into the line; Enter and Backspace too where no button or summary has the focus, which keep
 // them, and the space bar, for themselves.
-const keyNames = { Enter: '\r', Backspace: '\x7f' };
-
 function catchStrayKeys() {
   document.addEventListener('keydown', (event) => {
     if (!gameListens() || event.defaultPrevented || terminalBox.contains(event.target)) return;
@@ -164,4 +202,6 @@ export function setUpLineEditing() {
   });
   captureText();
   catchStrayKeys();
+  document.addEventListener('gameChange', typeKeptKeys);
+  takeTypedAhead();
 }

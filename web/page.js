@@ -15,11 +15,19 @@ import { statusLine, term } from './screen.js';
 
 // The game's instance is made while the terminal opens. A page opened as a file is told how
 // to open it by index.html, and starts no game.
-if (location.protocol !== 'file:') startGame();
-openTerminal();
-setUpKeys();
-setUpLineEditing();
-keepForOffline();
+function start() {
+  if (location.protocol !== 'file:') startGame();
+  openTerminal();
+  setUpKeys();
+  setUpLineEditing();
+  keepForOffline();
+}
+
+// The game's first screen, in index.html, is painted before anything else runs: where the page's
+// files come at once, from its worker, the browser would otherwise run all of this first, as the
+// page is parsed. A hidden page paints nothing, and waits for nothing.
+if (document.visibilityState === 'visible') requestAnimationFrame(() => setTimeout(start));
+else start();
 
 // What the browser tests read that a player sees only as pixels or not at all; the page's
 // elements they find by their ids and roles, as a player finds them by sight.

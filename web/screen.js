@@ -59,10 +59,32 @@ export const stopKey = keypad.querySelector('[data-key="stop"]');
 export const newGameButton = byId('new-game');
 export const spoken = byId('spoken');
 export const keypadToggle = byId('keypad-toggle');
+const firstScreen = byId('first-screen');
+export const said = byId('said');
 
-// A text in both of the page's languages: the Russian, then the English in a part of its own.
+// The first screen of index.html gives way to the terminal as the terminal draws the game's own
+// writes there, in the same frame: not before, while the terminal that has just opened is still
+// empty.
+const firstScreenGives = term.onRender(() => {
+  if (!term.buffer.active.getLine(0)?.translateToString(true)) return;
+  firstScreen.remove();
+  firstScreenGives.dispose();
+});
+
+// The page's language, as index.html has set it from the browser's; page.css shows the page's
+// words in it alone. Names that a screen reader says and no one sees follow it here.
+export const inEnglish = document.documentElement.lang === 'en';
+if (inEnglish) {
+  for (const named of document.querySelectorAll('[data-label-en]')) {
+    named.setAttribute('aria-label', named.dataset.labelEn);
+  }
+}
+
+// A text in both of the page's languages, of which page.css shows the page's own: the Russian,
+// then the English, each in a part of its own.
 export function inTwo(russian, english) {
   const inRussian = document.createElement('span');
+  inRussian.className = 'ru';
   inRussian.textContent = russian;
   const inEnglish = document.createElement('span');
   inEnglish.lang = 'en';
@@ -70,8 +92,7 @@ export function inTwo(russian, english) {
   return [inRussian, inEnglish];
 }
 
-// The status line: the Russian words, the English on a line of their own, and a folded detail
-// after them if there is one.
+// The status line: the words, and a folded detail after them if there is one.
 export function showStatus(russian, english, detail = null) {
   statusLine.replaceChildren(...inTwo(russian, english), ...(detail ? [detail] : []));
 }
