@@ -1,7 +1,7 @@
 // The web page in Chromium under a child's and a careless hand: a pasted line of 200,000
 // characters and a pasted megabyte of lines, the space bar, Backspace over a wrapped row, pasted
 // control sequences, a double tap on the new-game button, five tabs opened together, and the
-// edges of line editing, a new game's empty line among them. The figures of the pastes (time,
+// edges of line editing, a line half typed at the stop among them. The figures of the pastes (time,
 // memory) are printed, never timed.
 // Usage: node web_rough_test.js PAGE_DIR ARTEFACT_DIR
 'use strict';
@@ -57,6 +57,16 @@ async function firstQuestion(page) {
   await waitForScreen(page, atStartPrompt, 'start prompt');
   await page.keyboard.press('Enter');
   return nextQuestion(page, 1);
+}
+
+// The answer shown large after the question, once the next frame has drawn it.
+function answerShown(page) {
+  return page.evaluate(async () => {
+    await new Promise((resolve) => {
+      requestAnimationFrame(resolve);
+    });
+    return document.getElementById('now-answer').textContent;
+  });
 }
 
 // What the live region holds, an entry for each write it keeps, by the end of the next frame.
@@ -186,13 +196,7 @@ test('the space bar types one blank, on the terminal and in the answer shown', a
   await page.keyboard.type('a b');
   const lines = await waitForScreen(page, (l) => /= a/.test(l.at(-1)), 'the line typed');
   assert.match(lines.at(-1), /^1\. \d+ x \d+ = a b$/);
-  const shown = await page.evaluate(async () => {
-    await new Promise((resolve) => {
-      requestAnimationFrame(resolve);
-    });
-    return document.getElementById('now-answer').textContent;
-  });
-  assert.equal(shown, 'a b');
+  assert.equal(await answerShown(page), 'a b');
 });
 
 // The question's row holds 64 columns: 60 nines run over onto the next row.
@@ -278,26 +282,23 @@ test('a new game\'s live region holds the new game alone', async () => {
   assert.equal(said.join(''), banner);
 });
 
-// A line left half typed when a game is stopped is not the next game's: the answer shown large
-// would begin with the old digits, and the game would read them.
-test('a new game\'s line starts empty, whatever the last game left typed', async () => {
+// A line left half typed when a game is stopped goes with the question, so that the words of
+// how the game ended stand alone; and it is not the next game's: the answer shown large would
+// begin with the old digits, and the game would read them.
+test('a line half typed at the stop is gone, and the new game\'s starts empty', async () => {
   const page = await freshPage();
   await firstQuestion(page);
   await page.keyboard.type('12');
+  assert.equal(await answerShown(page), '12');
   await page.keyboard.press('Control+C');
   await waitForStatus(page);
+  assert.equal(await answerShown(page), '');
   await page.keyboard.press('Enter');
   await waitForScreen(page, atStartPrompt, 'start prompt');
   await page.keyboard.type('3');
   const lines = await waitForScreen(page, (l) => l.at(-1) === '3', 'the 3 typed');
   assert.equal(lines.at(-2), texts.startPrompt);
-  const shown = await page.evaluate(async () => {
-    await new Promise((resolve) => {
-      requestAnimationFrame(resolve);
-    });
-    return document.getElementById('now-answer').textContent;
-  });
-  assert.equal(shown, '3');
+  assert.equal(await answerShown(page), '3');
 });
 
 // The region is filled in the frame after a write, and the terminal draws the write in that frame:

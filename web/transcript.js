@@ -94,11 +94,12 @@ export function transcribe(text) {
 }
 
 // The line as the player has typed it so far, as the line editing last gave it, shown after the
-// large question; a screen reader hears it change.
+// large question; a screen reader hears it change. Ctrl+C gives the line as it stood after the
+// game has ended: from then on the answer, like the question, is gone.
 let typed = '';
 
 function showTyped() {
-  nowAnswer.textContent = typed;
+  nowAnswer.textContent = ended ? '' : typed;
 }
 
 export function showAnswer(line) {
