@@ -35,6 +35,14 @@ done
 [[ -s $work/display ]] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
+# Nothing is started on the display before it answers: a terminal started too early cannot open
+# it, and says so only in the launcher's log.
+for ((i = 0; i < stall * 10; ++i)); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 ||
+  fail "Xvfb's display $DISPLAY does not answer: $(cat "$work/xvfb.log")"
 
 # The desktop finds the entry among its data folders and the game on PATH, as an installed
 # package has them. xterm logs what the game shows, which is how the keys know the questions,
@@ -51,7 +59,7 @@ EOF
 gtk-launch timesquiz >"$work/launch.log" 2>&1 || fail "gtk-launch: $(cat "$work/launch.log")"
 
 window=$(timeout "$stall" xdotool search --sync --onlyvisible --class xterm | head -n1) ||
-  fail "no terminal window opened"
+  fail "no terminal window opened: $(cat "$work/launch.log")"
 terminal=$(xdotool getwindowpid "$window")
 xdotool windowfocus --sync "$window"
 
