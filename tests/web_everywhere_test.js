@@ -264,6 +264,43 @@ test('a new build on the host is played at the second visit after it at the late
     }
   });
 
+// A page whose code did not come as it loaded, and whose game was stopped before it could start,
+// taken over by a new build's worker before the next game: that game is the new build's, on the
+// page loaded again, never the old page's script running the new build's code.
+test('a game after a new build\'s worker took the page over is the new build\'s, whole',
+  async () => {
+    const next = nextBuild(pageDir, cmake, workerScript);
+    try {
+      site = { root: pageDir, held: ['timesquiz.wasm'], missing: ['timesquiz.wasm', 'sw.js'] };
+      server = await serveFolder(site);
+      url = `http://127.0.0.1:${server.address().port}/`;
+      const tab = await engine.newTab();
+      await tab.goto(url);
+      await waitFor(tab, status, (said) => said.startsWith('Загрузка…'), 'the game loading');
+      await tab.press('Control+C');
+      assert.match(await waitForStatus(tab), /exit status 2\b/);
+      site.release();
+      // The page's own request for the code, and the game's.
+      await waitFor(tab, async () => site.asked['timesquiz.wasm'] ?? 0, (asked) => asked >= 2,
+        'the code asked for twice');
+      site.root = next;
+      site.missing = [];
+      // As a visit in another tab would, once the host has the new build.
+      await tab.evaluate(() => navigator.serviceWorker.register('sw.js').then(() =>
+        new Promise((resolve) => {
+          if (navigator.serviceWorker.controller) resolve();
+          else navigator.serviceWorker.addEventListener('controllerchange', resolve);
+        })));
+      await tab.press('Enter');
+      await waitForScreen(tab, atStartPrompt, 'start prompt of the next game');
+      assert.equal(await buildPlayed(tab), 'next');
+      await tab.press('Enter');
+      await nextQuestion(tab, 1);
+    } finally {
+      fs.rmSync(next, { recursive: true, force: true });
+    }
+  });
+
 if (engineName === 'chromium') {
   // A class site that shows the game in a frame, from another origin, and sends no headers.
   test('inside another site\'s frame, a whole game', async () => {

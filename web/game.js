@@ -122,12 +122,24 @@ function cannotStart(g, error) {
   announce();
 }
 
-// The game's code, compiled once for every game. index.html starts that as the page loads; where
+// The game's code, compiled once for every game. index.html starts that at the first paint; where
 // it could not (a browser without streaming compilation, or a host that does not serve the file
 // as WebAssembly), it is fetched and compiled here. A page of an opaque origin, in a frame
 // sandboxed without allow-same-origin, can fetch none of its files from a host that sends no CORS
 // headers, and takes the code from a classic script instead, which loads across origins.
 let code = null;
+
+// The worker that answered the page's load, if any. A new build's worker that has taken the page
+// over since answers with that build's files, which the old build's script must not run: the
+// code is then loaded again with the page, whole. A page of an opaque origin may not even ask.
+function pageWorker() {
+  try {
+    return navigator.serviceWorker?.controller ?? null;
+  } catch {
+    return null;
+  }
+}
+const loadedWith = pageWorker();
 
 function fetchedCode() {
   return fetch('timesquiz.wasm', { credentials: 'same-origin' }).then((response) => {
@@ -154,8 +166,12 @@ function codeOfScript() {
 function gameCode() {
   if (code) return code;
   const bytes = self.origin === 'null' ? codeOfScript : fetchedCode;
-  code = (globalThis.quizCode ?? Promise.reject(new Error('not started')))
-    .catch(() => bytes().then((got) => WebAssembly.compile(got)));
+  code = (globalThis.quizCode ?? Promise.reject(new Error('not started'))).catch(() => {
+    if (pageWorker() === loadedWith) return bytes().then((got) => WebAssembly.compile(got));
+    // The game starts on the page loaded again.
+    location.reload();
+    return new Promise(() => {});
+  });
   // A failure is tried again at the next game.
   code.catch(() => {
     code = null;
