@@ -270,8 +270,13 @@ test('a new build on the host is played at the second visit after it at the late
 test('a game after a new build\'s worker took the page over is the new build\'s, whole',
   async () => {
     const next = nextBuild(pageDir, cmake, workerScript);
+    // The first build without its code, so that whatever asks for it before the new build comes
+    // is answered that it is missing; and without its worker until then.
+    const first = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-page-'));
+    fs.cpSync(pageDir, first, { recursive: true });
+    fs.rmSync(path.join(first, 'timesquiz.wasm'));
     try {
-      site = { root: pageDir, held: ['timesquiz.wasm'], missing: ['timesquiz.wasm', 'sw.js'] };
+      site = { root: first, held: ['timesquiz.wasm'], missing: ['sw.js'] };
       server = await serveFolder(site);
       url = `http://127.0.0.1:${server.address().port}/`;
       const tab = await engine.newTab();
@@ -297,7 +302,7 @@ test('a game after a new build\'s worker took the page over is the new build\'s,
       await tab.press('Enter');
       await nextQuestion(tab, 1);
     } finally {
-      fs.rmSync(next, { recursive: true, force: true });
+      for (const dir of [first, next]) fs.rmSync(dir, { recursive: true, force: true });
     }
   });
 
