@@ -429,3 +429,32 @@ test('before any script has run, the game\'s first screen, and an Enter tapped t
       await stopServer(slow);
     }
   });
+
+test('while the game\'s code is on its way, the start prompt stands large, then the game plays',
+  async () => {
+    const site = { root: pageDir, held: ['timesquiz.wasm'] };
+    const slow = await serveFolder(site);
+    try {
+      const tab = await engine.newTab({ width: 390, height: 844, touch: true });
+      await tab.goto(`http://127.0.0.1:${slow.address().port}/`);
+      const seen = await waitFor(tab, (t) => t.evaluate(async () => {
+        if (!globalThis.timesquizTest?.status().startsWith('Загрузка…')) return null;
+        await new Promise((resolve) => {
+          requestAnimationFrame(() => requestAnimationFrame(resolve));
+        });
+        const said = document.getElementById('said');
+        return {
+          said: [...said.children].map((line) => line.textContent.replace(/\s+/g, ' ')),
+          shown: said.getClientRects().length > 0 &&
+            getComputedStyle(said).visibility === 'visible',
+        };
+      }).catch(() => null), (shown) => shown !== null, 'the game loading');
+      assert.deepEqual(seen, { said: startPrompt, shown: true });
+      site.release();
+      await waitForScreen(tab, atStartPrompt, 'start prompt');
+      await tab.press('Enter');
+      await nextQuestion(tab, 1);
+    } finally {
+      await stopServer(slow);
+    }
+  });

@@ -339,7 +339,7 @@ if (engineName === 'chromium') {
       assert.match(said, /Игра не запустилась/);
       assert.match(said, /The game did not start/);
       assert.match(said, /обновите страницу.*reload the page/s);
-      for (const part of ['#terminal', '#keypad', '#keypad-toggle']) {
+      for (const part of ['#terminal', '#keypad', '#keypad-toggle', '#score', '#said']) {
         assert.equal(await tab.page.isVisible(part), false, `${part} hidden`);
       }
       assert.notEqual(await status(tab), 'Загрузка… · Loading…');

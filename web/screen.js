@@ -97,10 +97,10 @@ export function showStatus(russian, english, detail = null) {
   statusLine.replaceChildren(...inTwo(russian, english), ...(detail ? [detail] : []));
 }
 
-// In place of the terminal, when no game can be played: the words, and nothing to type or tap.
+// In place of the terminal, when no game can be played: the words, and nothing to type or tap,
+// as index.html shows its own words where no game can start; the class hides the rest.
 export function showInstead(russian, english) {
-  for (const part of [terminalBox, scoreMeter, keypad, keypadToggle.parentElement]) {
-    part.hidden = true;
-  }
+  for (const part of [terminalBox, keypad, keypadToggle.parentElement]) part.hidden = true;
+  document.documentElement.classList.add('without-game');
   showStatus(russian, english);
 }

@@ -107,7 +107,9 @@ export function showAnswer(line) {
   inTheFrame(showTyped);
 }
 
-// A new game's transcript starts empty, with nothing of the game before still to come.
+// A new game's transcript starts empty, with nothing of the game before still to come. What the
+// page shows large is left: the last game's end has emptied it, and before the first game it is
+// the start prompt from index.html, which the game's first writes leave as it is.
 export function clearTranscript() {
   openLine = '';
   heard = '';
@@ -115,7 +117,4 @@ export function clearTranscript() {
   ended = false;
   typed = '';
   spoken.replaceChildren();
-  said.replaceChildren();
-  nowQuestion.textContent = '';
-  nowAnswer.textContent = '';
 }
