@@ -17,7 +17,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
 const { chromiumOptions } = require('../tests/web_engines');
-const { texts } = require('../tests/web_page');
+const { texts, types } = require('../tests/web_page');
 
 const args = process.argv.slice(2);
 const pageDir = args[0];
@@ -63,12 +63,6 @@ function writePlain() {
 ${escaped}</pre></body></html>`);
   return dir;
 }
-
-const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
-  '.wasm': 'application/wasm', '.svg': 'image/svg+xml', '.png': 'image/png',
-  '.webmanifest': 'application/manifest+json',
-};
 
 // A static host as the common ones are: files gzipped for a browser that takes gzip, once each, as
 // a host keeps them compressed rather than compressing at every request, with the time they were
@@ -308,21 +302,25 @@ async function main() {
     console.log(`${rounds} paired rounds, medians; the ratio and the difference are taken ` +
       'within each round, with their range');
     console.log(`${''.padEnd(44)} ${'page'.padStart(8)} ${'other'.padStart(8)}`);
-    await paired('cold', 'start prompt, cold, against the reference',
-      async () => (await visit(at(plain))).ms, async () => (await visit(at(reference))).ms);
-    await paired('throttled', 'the same, 4x CPU throttling and slow 4G',
-      async () => (await visit(at(plain), { throttled: true })).ms,
-      async () => (await visit(at(reference), { throttled: true })).ms);
-    await paired('plain', 'start prompt, cold, against the plain page',
-      async () => (await visit(at(plain))).ms, async () => (await visit(at(plainReference))).ms);
-    await paired('plainThrottled', 'the same, 4x CPU throttling and slow 4G',
-      async () => (await visit(at(plain), { throttled: true })).ms,
-      async () => (await visit(at(plainReference), { throttled: true })).ms);
-    await paired('repeat', 'repeat visit, phone, latency at the host',
-      async () => (await visit(at(phoneHost), { throttled: true, repeat: true, worker: true })).ms,
-      async () => (await visit(at(plainPhoneHost), { throttled: true, repeat: true })).ms);
-    await paired('hosts', 'first visit, plain host against isolating host',
-      async () => (await visit(at(plain))).ms, async () => (await visit(at(isolating))).ms);
+    // The start prompt's time at a visit to a server, as visit takes it.
+    const prompt = (server, options) => async () => (await visit(at(server), options)).ms;
+    const phone = { throttled: true };
+    const again = { throttled: true, repeat: true };
+    for (const [measure, name, first, second] of [
+      ['cold', 'start prompt, cold, against the reference', prompt(plain), prompt(reference)],
+      ['throttled', 'the same, 4x CPU throttling and slow 4G', prompt(plain, phone),
+        prompt(reference, phone)],
+      ['plain', 'start prompt, cold, against the plain page', prompt(plain),
+        prompt(plainReference)],
+      ['plainThrottled', 'the same, 4x CPU throttling and slow 4G', prompt(plain, phone),
+        prompt(plainReference, phone)],
+      ['repeat', 'repeat visit, phone, latency at the host',
+        prompt(phoneHost, { ...again, worker: true }), prompt(plainPhoneHost, again)],
+      ['hosts', 'first visit, plain host against isolating host', prompt(plain),
+        prompt(isolating)],
+    ]) {
+      await paired(measure, name, first, second);
+    }
     await paired('verdict', 'Enter to verdict, against a key\'s echo',
       async () => (await visit(at(plain), { answer: verdictTime })).answered,
       async () => (await visit(at(reference), { answer: echoTime })).answered);

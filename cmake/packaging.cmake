@@ -1,6 +1,6 @@
-# What timesquiz ships as: the Debian package (cpack -G DEB) and, from a Windows build, the
-# Windows download (cpack -G ZIP), with what each carries beside the game, and the tests that look
-# them through. The top CMakeLists.txt includes it last, once the game is defined; paths are
+# What timesquiz ships as: the Debian package and the RPM (cpack -G DEB, RPM), the static
+# download for any Linux and, from a Windows build, the Windows download (cpack -G ZIP) and the
+# MSI, with what each carries beside the game, and the tests that look them through. The top CMakeLists.txt includes it last, once the game is defined; paths are
 # the top folder's.
 
 # Who answers for the package, named in its copyright file too.
@@ -93,18 +93,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   endif()
   set(QUIZ_TARBALL_ARCH ${CMAKE_SYSTEM_PROCESSOR}
       CACHE STRING "The machine that the tarball's name and README give")
-  set(QUIZ_VERSION ${PROJECT_VERSION})
-  set(QUIZ_ARCH ${QUIZ_TARBALL_ARCH})
   # The oldest kernel the C library runs on, which its README promises: 64-bit ARM came in 3.7.
   if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
     set(QUIZ_KERNEL 3.7)
   else()
     set(QUIZ_KERNEL 3.2)
   endif()
-  set(tarball_name ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${QUIZ_TARBALL_ARCH})
+  set(QUIZ_TARBALL_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-linux-${QUIZ_TARBALL_ARCH})
   configure_file(package/linux/README tarball/README @ONLY)
-  set(folder ${PROJECT_BINARY_DIR}/tarball/${tarball_name})
-  set(tarball ${PROJECT_BINARY_DIR}/${tarball_name}.tar.gz)
+  set(folder ${PROJECT_BINARY_DIR}/tarball/${QUIZ_TARBALL_NAME})
+  set(tarball ${PROJECT_BINARY_DIR}/${QUIZ_TARBALL_NAME}.tar.gz)
   add_custom_command(OUTPUT ${tarball}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${folder}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
@@ -115,7 +113,7 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # Owned by root and not writable by others wherever it is unpacked as root.
     COMMAND tar --sort=name --owner=0 --group=0 --numeric-owner --mode=go-w
             "--use-compress-program=gzip -9n" -C ${PROJECT_BINARY_DIR}/tarball -cf ${tarball}
-            ${tarball_name}
+            ${QUIZ_TARBALL_NAME}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     DEPENDS ${static_game} man/timesquiz.6 man/ru/timesquiz.6 LICENSE
             ${PROJECT_BINARY_DIR}/tarball/README
@@ -214,52 +212,41 @@ Windows too.")
 endif()
 include(CPack)
 
-# The Debian package, made by cpack, unpacked, checked by lintian and played. It needs dpkg-dev,
-# man-db and lintian beyond the build's own tools, so it runs only on request (the package
-# presets). Since cpack builds every target before it packs, those presets build no test
+# The Debian package, made by cpack, unpacked, checked by lintian and played, and the Linux
+# packages and download after it. They need tools beyond the build's own (dpkg-dev, man-db,
+# lintian, rpm, desktop-file-utils, appstream, Xvfb, xterm, xdotool, debootstrap: .ci/run installs
+# them), so they run only on request (the package presets). Since cpack builds every target before it packs, those presets build no test
 # program, but for package-armhf: no other preset builds its ARMv6 game, so the whole suite plays
 # it there, on the emulator's ARMv6 processor. A cross build's preset names the package's
 # architecture, and its game is played under the emulator.
-option(QUIZ_PACKAGE_TEST "test the Debian package" OFF)
-if(QUIZ_PACKAGE_TEST AND NOT WIN32)
+option(QUIZ_PACKAGE_TEST "test the Linux packages and download" OFF)
+if(QUIZ_PACKAGE_TEST AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
   enable_testing()
   add_test(NAME package
     COMMAND ${PROJECT_SOURCE_DIR}/tests/package_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
             ${CMAKE_BINARY_DIR}/package-test ${QUIZ_LINK} ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
-endif()
-# The RPM, made by cpack after the Debian package, whose files it must carry too.
-if(QUIZ_PACKAGE_TEST AND NOT WIN32)
   set_tests_properties(package PROPERTIES FIXTURES_SETUP debian_package)
+  # The RPM, made by cpack after the Debian package, whose files it must carry too.
   add_test(NAME rpm
     COMMAND ${PROJECT_SOURCE_DIR}/tests/rpm_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR}
             ${CMAKE_BINARY_DIR}/rpm-test ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(rpm PROPERTIES FIXTURES_REQUIRED debian_package)
-endif()
-# The Debian package's menu entry, started on a display of Xvfb's in a terminal window and played
-# there by keys; the window's picture at the banner is kept in the build folder.
-if(QUIZ_PACKAGE_TEST AND NOT WIN32)
+  # The Debian package's menu entry, started on a display of Xvfb's in a terminal window and
+  # played there by keys; the window's picture at the banner is kept in the build folder.
   add_test(NAME desktop_entry
     COMMAND ${PROJECT_SOURCE_DIR}/tests/desktop_entry_test.sh ${CMAKE_BINARY_DIR}
             ${CMAKE_BINARY_DIR}/desktop-entry-test ${CMAKE_BINARY_DIR}/desktop-entry.png)
-  set_tests_properties(desktop_entry PROPERTIES FIXTURES_REQUIRED debian_package)
-endif()
-# The download for older systems, which the build made, looked through and played: in a chroot of
-# an older Debian (root, debootstrap and a mirror are needed), kept in the build folder, or, from
-# a cross build, under its emulator. Its game must say it runs on the oldest kernel its C library
-# runs on.
-if(QUIZ_PACKAGE_TEST AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set_tests_properties(rpm desktop_entry PROPERTIES FIXTURES_REQUIRED debian_package)
+  # The download for older systems, which the build made, looked through and played: in a chroot
+  # of an older Debian (root, debootstrap and a mirror are needed), kept in the build folder, or,
+  # from a cross build, under its emulator. Its game must say it runs on the oldest kernel its C
+  # library runs on, the one its README gives.
   if(CMAKE_CROSSCOMPILING)
     set(place emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
   else()
     set(place chroot ${CMAKE_BINARY_DIR}/old-debian)
   endif()
-  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-    set(kernel 3.7.0)
-  else()
-    set(kernel 3.2.0)
-  endif()
   add_test(NAME linux_tarball
-    COMMAND ${PROJECT_SOURCE_DIR}/tests/tarball_test.sh ${tarball} ${kernel}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/tarball_test.sh ${tarball} ${QUIZ_KERNEL}.0
             ${CMAKE_BINARY_DIR}/tarball-test ${place})
   # Bootstrapping the older Debian downloads 36 MB, half a minute here; a slow mirror may take
   # minutes and still be making progress.

@@ -1,5 +1,5 @@
-// The console as the game uses it: the interrupt, unbuffered writes, one-byte reads, and the
-// wall clock.
+// The console as the game uses it: the interrupt, unbuffered writes, the score told, one-byte
+// reads, and the wall clock.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 // Makes the interrupt (Ctrl+C) end the process at once with exit status 2, whatever it is
 // doing, and keeps a closed output or a file at its size limit from killing the process. A
 // console that reads keys one by one is set to read lines, with echo and Ctrl+C as the interrupt,
-// and gets its own mode back when the process ends, however it ends (on Windows, so is a console
+// and gets its own mode back when the game ends or is interrupted (on Windows, so is a console
 // that lacks any one of the three). On Windows it also finds out, once, whether standard input
 // and output are consoles. Call first, before any write or read and before starting any thread.
 void setUpConsole();

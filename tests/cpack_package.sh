@@ -1,4 +1,4 @@
-# What the tests of cpack's Linux packages share, sourced by them once they have set cpack, build,
+# What the tests of cpack's packages share, sourced by them once they have set cpack, build,
 # work and fail.
 # shellcheck shell=bash disable=SC2154
 

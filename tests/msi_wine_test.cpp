@@ -3,7 +3,6 @@
 // refused, and a silent uninstall leaving nothing behind.
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +14,8 @@
 
 #include "player.h"
 #include "under_wine.h"
+#include "utf16.h"
+#include "utf8.h"
 
 namespace {
 
@@ -75,35 +76,20 @@ int msiexec(std::string_view action, const fs::path& package, const fs::path& lo
 // Windows Installer's "fatal error during installation", 1603, as a Unix status.
 constexpr int installFailed = 1603 % 256;
 
-// UTF-16LE, with or without its byte-order mark, as UTF-8.
-std::string utf8(std::string_view utf16) {
-  if (utf16.starts_with("\xFF\xFE")) utf16.remove_prefix(2);
+// UTF-16LE, with or without its byte-order mark, as UTF-8, decoded and encoded as the game does.
+std::string utf8(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) bytes.remove_prefix(2);
+  std::u16string units;
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto low = static_cast<unsigned>(static_cast<unsigned char>(bytes[i]));
+    const auto high = static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1]));
+    units += static_cast<char16_t>(low | high << 8U);
+  }
   std::string text;
-  for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    auto unit = [&](std::size_t at) {
-      return static_cast<std::uint32_t>(static_cast<unsigned char>(utf16[at])) |
-             static_cast<std::uint32_t>(static_cast<unsigned char>(utf16[at + 1])) << 8U;
-    };
-    std::uint32_t c = unit(i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 3 < utf16.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10U) + (unit(i + 2) - 0xDC00);
-      i += 2;
-    }
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else if (c < 0x800) {
-      text += static_cast<char>(0xC0 | c >> 6U);
-      text += static_cast<char>(0x80 | (c & 0x3FU));
-    } else if (c < 0x10000) {
-      text += static_cast<char>(0xE0 | c >> 12U);
-      text += static_cast<char>(0x80 | (c >> 6U & 0x3FU));
-      text += static_cast<char>(0x80 | (c & 0x3FU));
-    } else {
-      text += static_cast<char>(0xF0 | c >> 18U);
-      text += static_cast<char>(0x80 | (c >> 12U & 0x3FU));
-      text += static_cast<char>(0x80 | (c >> 6U & 0x3FU));
-      text += static_cast<char>(0x80 | (c & 0x3FU));
-    }
+  for (std::size_t i = 0; i < units.size();) {
+    const decoded c = decodeUtf16(&units[i], static_cast<int>(units.size() - i), true);
+    text += encodeUtf8(c.codePoint);
+    i += static_cast<std::size_t>(c.length);
   }
   return text;
 }

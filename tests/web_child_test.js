@@ -268,19 +268,13 @@ test('a game stopped: the words in a few lines, the exit status folded away', as
   assert.deepEqual(status.detail, ['Подробнее', 'код выхода 2']);
 });
 
-// Runs fn(arg) in each new page of tab before the page's own scripts.
-function beforeScripts(tab, fn, arg) {
-  if (engineName === 'chromium') return tab.page.addInitScript(fn, arg);
-  return tab.page.evaluateOnNewDocument(fn, arg);
-}
-
 // The page's own words, as they are shown, in each language; where the page is Russian, the
 // English it shows is the names of keys that the game's own prompt names.
 const pageWords = {
   ru: { title: 'Таблица умножения на время', toggle: 'Спрятать кнопки', help: 'Как играть',
-    stopped: 'Игра остановлена клавишами Ctrl+C.', detail: 'Подробнее' },
+    stopped: 'Игра остановлена кнопкой «Стоп».', detail: 'Подробнее' },
   en: { title: 'Times table quiz', toggle: 'Hide keys', help: 'How to play',
-    stopped: 'Stopped with Ctrl+C.', detail: 'Details' },
+    stopped: 'Stopped with the Stop key.', detail: 'Details' },
 };
 const otherScript = { ru: /[a-z]/i, en: /[а-яё]/i };
 const keyNames = /Enter|Ctrl\+[CD]/g;
@@ -294,15 +288,15 @@ for (const { languages, lang } of [
   test(`the page's words in one language, ${lang}, for a browser of ${languages.join(', ')}`,
     async () => {
       const tab = await engine.newTab({ width: 390, height: 844, touch: true });
-      await beforeScripts(tab, (list) => {
+      await tab.beforeScripts((list) => {
         Object.defineProperty(Navigator.prototype, 'languages', { get: () => list });
       }, languages);
       await tab.goto(url);
       await waitForScreen(tab, atStartPrompt, 'start prompt');
       await showKeys(tab);
-      await tab.click('#keypad [data-key="enter"]');
+      await tap(tab, ['enter']);
       await nextQuestion(tab, 1);
-      await tab.click('#keypad [data-key="stop"]');
+      await tap(tab, ['stop']);
       await waitForStatus(tab);
       await tab.evaluate(() => {
         document.querySelector('.help').open = true;
@@ -321,10 +315,8 @@ for (const { languages, lang } of [
       await tab.screenshot(path.join(artefactDir, `${engineName}-child-words-${languages}.png`));
       const words = pageWords[lang];
       assert.equal(shown.lang, lang);
-      assert.deepEqual([shown.title, shown.toggle, shown.help, shown.status[1]],
-        [words.title, words.toggle, words.help, words.detail]);
-      assert.equal(shown.status[0], lang === 'ru' ? 'Игра остановлена кнопкой «Стоп».' :
-        'Stopped with the Stop key.');
+      assert.deepEqual([shown.title, shown.toggle, shown.help, ...shown.status.slice(0, 2)],
+        [words.title, words.toggle, words.help, words.stopped, words.detail]);
       for (const part of shown.words) {
         assert.doesNotMatch(part.replace(keyNames, ''), otherScript[lang], part);
       }
@@ -378,7 +370,7 @@ test('before any script has run, the game\'s first screen, and an Enter tapped t
     const slow = await serveFolder(site);
     try {
       const tab = await engine.newTab({ width: 390, height: 844, touch: true });
-      await beforeScripts(tab, watchFirstScreen);
+      await tab.beforeScripts(watchFirstScreen);
       const arrived = tab.goto(`http://127.0.0.1:${slow.address().port}/`);
       const first = await waitFor(tab, (t) => t.evaluate(() => {
         const screenFirst = document.getElementById('first-screen');
@@ -406,7 +398,7 @@ test('before any script has run, the game\'s first screen, and an Enter tapped t
       // Firefox's touch emulation leaves the pointer fine, and there the keyboard's Enter is
       // typed ahead.
       assert.equal(first.enterShown, first.touch, 'the Enter key on the screen of a touch screen');
-      if (first.touch) await tab.click('#keypad [data-key="enter"]');
+      if (first.touch) await tap(tab, ['enter']);
       else await tab.press('Enter');
       site.release();
       await arrived;

@@ -1,8 +1,8 @@
 // The three browser engines the page is tested in, each behind the same few calls: Chromium
 // through playwright-core, Firefox ESR through puppeteer-core over WebDriver BiDi, and WebKitGTK's
 // MiniBrowser through its WebDriver, WebKitWebDriver, on a display of its own under Xvfb. Only
-// the browsers Debian ships, each started and ended here with all it started. Each prefers Russian,
-// as the page's players do.
+// the browsers Debian ships, each started and ended here with all it started. Chromium and Firefox
+// prefer Russian, as the page's players do; WebKitGTK names C, where the page speaks Russian too.
 'use strict';
 
 const { spawn } = require('node:child_process');
@@ -44,6 +44,9 @@ function atRest() {
  * @property {function(): Promise<void>} reload  the page loaded anew
  * @property {function(string): Promise<InFrame>} frame  the page in the frame a CSS selector
  *   finds, for the calls that reach into it; keys go where the focus is, in the tab's own calls
+ * @property {function(Function, *=): Promise<void>=} beforeScripts  runs a function, with one
+ *   argument, in each page the tab loads from then on, before the page's own scripts; Chromium's
+ *   and Firefox's tabs alone
  * @property {*} page  the engine's own page, for what only that engine can do
  */
 /**
@@ -52,10 +55,13 @@ function atRest() {
  *   InFrame
  */
 
-// Playwright's and Puppeteer's pages answer most calls alike; keys held together they do not.
+// Playwright's and Puppeteer's pages answer most calls alike; keys held together, and scripts
+// run before a page's own, they do not.
 function tabOfPage(page, { combos }) {
   return {
     page,
+    beforeScripts: (fn, arg) => (page.addInitScript ? page.addInitScript(fn, arg) :
+      page.evaluateOnNewDocument(fn, arg)),
     goto: async (url) => {
       await page.goto(url);
     },

@@ -1,7 +1,9 @@
 // The web page in one browser engine, as a new player meets it on a plain static host: at the
-// first visit, in a whole game by keyboard, with the keys on the screen, stopped with Ctrl+C,
-// reloaded without the network, and at the visits after a new build is published; in Chromium
-// also inside another site's frame, and with a file of the game's missing.
+// first visit, in a whole game by keyboard, with the keys on the screen, stopped with Ctrl+C, under
+// its Content-Security-Policy, from a subfolder, in frames sandboxed by another site, reloaded
+// without the network, and at the visits after a new build is published and a new build's worker
+// takes it over; in Chromium also inside another site's plain frame, and with a file of the
+// game's missing.
 // Usage: node web_everywhere_test.js ENGINE PAGE_DIR ARTEFACT_DIR CMAKE WORKER_SCRIPT, ENGINE
 // chromium, firefox or webkit, WORKER_SCRIPT the build's sw.cmake
 'use strict';
@@ -14,7 +16,8 @@ const { after, afterEach, before, test } = require('node:test');
 const { openEngine } = require('./web_engines');
 const {
   texts, serveFolder, stopServer, screen, status, waitFor, waitForScreen, waitForStatus,
-  atStartPrompt, nextQuestion, playWholeGame, nextBuild, keptFiles, waitForKept, pageFiles,
+  atStartPrompt, nextQuestion, playWholeGame, copyOfPage, nextBuild, keptFiles, waitForKept,
+  pageFiles,
 } = require('./web_page');
 
 const [engineName, pageDir, artefactDir, cmake, workerScript] = process.argv.slice(2);
@@ -272,8 +275,7 @@ test('a game after a new build\'s worker took the page over is the new build\'s,
     const next = nextBuild(pageDir, cmake, workerScript);
     // The first build without its code, so that whatever asks for it before the new build comes
     // is answered that it is missing; and without its worker until then.
-    const first = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-page-'));
-    fs.cpSync(pageDir, first, { recursive: true });
+    const first = copyOfPage(pageDir);
     fs.rmSync(path.join(first, 'timesquiz.wasm'));
     try {
       site = { root: first, held: ['timesquiz.wasm'], missing: ['sw.js'] };
@@ -342,7 +344,7 @@ if (engineName === 'chromium') {
       for (const part of ['#terminal', '#keypad', '#keypad-toggle', '#score', '#said']) {
         assert.equal(await tab.page.isVisible(part), false, `${part} hidden`);
       }
-      assert.notEqual(await status(tab), 'Загрузка… · Loading…');
+      assert.doesNotMatch(await status(tab), /^Загрузка…/);
       await tab.screenshot(shot(`without-${missing.replace('.', '-')}`));
     });
   }

@@ -262,11 +262,17 @@ async function playWholeGame(tab, play = byKeyboard) {
   return { count: asked.length, lines };
 }
 
-// A copy of the page in pageDir as its next build, in a folder of its own: two of its files
-// changed, and its worker written anew as the build writes it, by the build's own script.
-function nextBuild(pageDir, cmake, workerScript) {
+// A copy of the page in pageDir, in a folder of its own.
+function copyOfPage(pageDir) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'timesquiz-page-'));
   fs.cpSync(pageDir, dir, { recursive: true });
+  return dir;
+}
+
+// A copy of the page in pageDir as its next build: two of its files changed, and its worker
+// written anew as the build writes it, by the build's own script.
+function nextBuild(pageDir, cmake, workerScript) {
+  const dir = copyOfPage(pageDir);
   const index = path.join(dir, 'index.html');
   fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('</title>', ' 2</title>'));
   fs.appendFileSync(path.join(dir, 'page.js'), 'globalThis.nextBuild = 2;\n');
@@ -302,7 +308,7 @@ function pageFiles(dir) {
 }
 
 module.exports = {
-  texts, serveFolder, stopServer, screen, status, paste, waitFor, waitForScreen, waitForStatus,
-  atStartPrompt, atExitPrompt, waitingQuestion, nextQuestion, byKeyboard, playWholeGame, nextBuild,
-  keptFiles, waitForKept, pageFiles,
+  texts, types, serveFolder, stopServer, screen, status, paste, waitFor, waitForScreen, waitForStatus,
+  atStartPrompt, atExitPrompt, waitingQuestion, nextQuestion, byKeyboard, playWholeGame, copyOfPage,
+  nextBuild, keptFiles, waitForKept, pageFiles,
 };

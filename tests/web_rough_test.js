@@ -10,8 +10,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { after, afterEach, before, test } = require('node:test');
-const { chromium } = require('playwright-core');
-const { atRest, chromiumOptions } = require('./web_engines');
+const { atRest, openEngine } = require('./web_engines');
 const {
   texts, serveFolder, stopServer, paste, waitForScreen, waitForStatus, atStartPrompt,
   waitingQuestion, nextQuestion,
@@ -19,36 +18,30 @@ const {
 
 const [pageDir, artefactDir] = process.argv.slice(2);
 
-let browser = null;
+let engine = null;
 let server = null;
 let url = '';
-let context = null;
 
 before(async () => {
   fs.mkdirSync(artefactDir, { recursive: true });
-  browser = await chromium.launch(chromiumOptions);
+  engine = await openEngine('chromium');
   server = await serveFolder({ root: pageDir });
   url = `http://127.0.0.1:${server.address().port}/`;
 });
 
 after(async () => {
-  await browser?.close();
+  await engine?.close();
   if (server) await stopServer(server);
 });
 
-afterEach(async () => {
-  await context?.close();
-  context = null;
-});
+afterEach(() => engine.closeTabs());
 
-const laptop = { viewport: { width: 1000, height: 900 } };
-const phone = { viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true };
+const phone = { width: 390, height: 844, touch: true };
 
-async function freshPage(options = laptop) {
-  context = await browser.newContext(options);
-  const page = await context.newPage();
-  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
-  return page;
+// Each check has a page of its own, in a browser context of its own, at a laptop's size unless
+// told; Playwright's page, for what only Chromium can do.
+async function freshPage(size) {
+  return (await engine.newTab(size)).page;
 }
 
 // A new page at the game's first question, with the keyboard's focus in the terminal.
@@ -84,13 +77,13 @@ const megabyte = 1024 * 1024;
 // The page's memory as its renderer holds it: the JavaScript heap after a collection and the
 // document's nodes, from Chromium itself, and the resident memory of the browser's renderers.
 async function memory(page) {
-  const cdp = await context.newCDPSession(page);
+  const cdp = await page.context().newCDPSession(page);
   await cdp.send('HeapProfiler.collectGarbage');
   await cdp.send('Performance.enable');
   const { metrics } = await cdp.send('Performance.getMetrics');
   await cdp.detach();
   const metric = (name) => metrics.find((m) => m.name === name).value;
-  const whole = await browser.newBrowserCDPSession();
+  const whole = await engine.browser.newBrowserCDPSession();
   const { processInfo } = await whole.send('SystemInfo.getProcessInfo');
   await whole.detach();
   let residentKb = 0;
@@ -363,9 +356,10 @@ test('a double tap on the new-game button starts a game that goes on', async () 
 // Tabs opened together read the wall clock in the same millisecond: here each reads exactly the
 // same one, so only what the clock gives finer than a millisecond tells their games apart.
 test('five tabs opened together ask different questions', async () => {
-  context = await browser.newContext(laptop);
+  const first = await freshPage();
+  const context = first.context();
   await context.addInitScript({ content: 'Date.now = () => 1767225600000;' });
-  const pages = await Promise.all([1, 2, 3, 4, 5].map(() => context.newPage()));
+  const pages = [first, ...await Promise.all([2, 3, 4, 5].map(() => context.newPage()))];
   await Promise.all(pages.map((page) => page.goto(url)));
   const asked = [];
   for (const page of pages) {

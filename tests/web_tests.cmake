@@ -7,9 +7,10 @@
 find_program(QUIZ_NODE node REQUIRED)
 set(web ${PROJECT_SOURCE_DIR}/web)
 set(web_environment "NODE_PATH=${web}/node_modules")
-# A first visit, a whole game, the keys on the screen, Ctrl+C, a reload without the network and a
-# new build on the host (written by the build's own script), in each engine; in Chromium also in
-# another site's frame and with a file missing.
+# A first visit, a whole game, the keys on the screen, Ctrl+C, the Content-Security-Policy, a
+# subfolder, sandboxed frames, a reload without the network and a new build on the host (written
+# by the build's own script), in each engine; in Chromium also in another site's plain frame and
+# with a file missing.
 foreach(engine chromium firefox webkit)
   add_test(NAME web_${engine}
     COMMAND ${QUIZ_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/web_everywhere_test.js ${engine}

@@ -6,7 +6,7 @@
 set -euo pipefail
 cpack=$1 cmake=$2 windres=$3 arch=$4 build=$5 work=$6
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-rm -rf "$work" "$build"/timesquiz-*.zip
+rm -rf "$work"
 mkdir -p "$work"
 
 fail() {
@@ -30,14 +30,9 @@ Windows too.'
 esac
 folder=timesquiz-1.0-$arch
 
-if ! "$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$build" >"$work/cpack.log" 2>&1; then
-  cat "$work/cpack.log"
-  fail "cpack failed"
-fi
-zips=("$build"/timesquiz-*.zip)
-((${#zips[@]} == 1)) || fail "expected one zip, found: ${zips[*]}"
-zip=${zips[0]}
-[[ $zip == "$build/$folder.zip" ]] || fail "zip at $zip"
+source "$source_dir/tests/cpack_package.sh"
+make_package ZIP 'timesquiz-*.zip' "$folder.zip"
+zip=$build/$folder.zip
 
 # One folder named after the version, and in it the game, the README and the licence: nothing
 # from the build or the tests, and no Linux layout.

@@ -95,7 +95,7 @@ function editLine(t, ch, stopped) {
 // before what the program answers. Until the game has written what it shows first and asks for
 // input, keys are kept for it, so that their echo follows the start prompt; but for the
 // interrupt, which ends the game at once.
-export function typeKey(text, { stopped = false } = {}) {
+function typeKey(text, { stopped = false } = {}) {
   if (!gameListens()) return;
   const t = typingInto(currentGame());
   if (!t.game.reading && !text.includes('\x03')) t.ahead.push(text);

@@ -13,10 +13,10 @@ import { setUpLineEditing } from './line.js';
 import { keepForOffline } from './offline.js';
 import { statusLine, term } from './screen.js';
 
-// The game's instance is made while the terminal opens. A page opened as a file is told how
-// to open it by index.html, and starts no game.
+// The game's instance is made while the terminal opens. Where index.html says why no game can be
+// played (a page opened as a file), none starts.
 function start() {
-  if (location.protocol !== 'file:') startGame();
+  if (!document.documentElement.classList.contains('without-game')) startGame();
   openTerminal();
   setUpKeys();
   setUpLineEditing();

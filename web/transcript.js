@@ -16,13 +16,13 @@ function speak(text) {
     .map((line) => line.replace(frameCharacters, ' ').replace(/\s+/g, ' ').trim())
     .filter((line) => line);
   if (lines.length === 0) return;
-  const said = document.createElement('div');
+  const write = document.createElement('div');
   for (const line of lines) {
     const paragraph = document.createElement('p');
     paragraph.textContent = line;
-    said.append(paragraph);
+    write.append(paragraph);
   }
-  spoken.append(said);
+  spoken.append(write);
 }
 
 // The live region keeps the game's last writes, enough to read back the last questions and
@@ -41,12 +41,11 @@ let ended = false;
 // frame and the blank ones, large on a phone: the start prompt, a verdict, the win and the
 // summary. The line left open is the question, shown apart. Only the tail of it is kept: a paste
 // of many lines sends them all before the game answers the first.
-const inTheFrameBox = /[\u2500-\u257f]/;
 const heardKept = 4096;
 
 function showSaid() {
   const lines = heard.split('\n').slice(0, -1)
-    .filter((line) => line.trim() && !inTheFrameBox.test(line));
+    .filter((line) => line.trim() && line.search(frameCharacters) < 0);
   if (lines.join('\n') === [...said.children].map((line) => line.textContent).join('\n')) return;
   said.replaceChildren(...lines.map((line) => {
     const paragraph = document.createElement('p');
